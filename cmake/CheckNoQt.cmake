@@ -1,0 +1,12 @@
+# Fails when one of the files listed in LIST includes a Qt header; writes STAMP otherwise.
+file(READ "${LIST}" _list)
+foreach(f IN LISTS _list)
+  if(f STREQUAL "")
+    continue()
+  endif()
+  file(STRINGS "${f}" _hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt)")
+  if(_hits)
+    message(FATAL_ERROR "${f} includes a Qt header, but this library must build without Qt:\n${_hits}")
+  endif()
+endforeach()
+file(WRITE "${STAMP}" "ok\n")

@@ -1,0 +1,39 @@
+# Helpers shared by every CMakeLists of the project.
+
+# tillwise_core_library(name dir SOURCES...): a library of the Qt-free core. The build fails when
+# any file of the folder includes a Qt header, so the core stays usable without a display.
+function(tillwise_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.noqt.stamp)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${name}.noqt.files)
+  file(WRITE ${_list} "${_files}")
+  add_custom_command(
+    OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -DSTAMP=${_stamp} -DLIST=${_list} -P
+            ${PROJECT_SOURCE_DIR}/cmake/CheckNoQt.cmake
+    VERBATIM
+    DEPENDS ${_files} ${PROJECT_SOURCE_DIR}/cmake/CheckNoQt.cmake
+    COMMENT "Checking that ${name} includes no Qt header")
+  add_custom_target(${name}_noqt DEPENDS ${_stamp})
+  add_dependencies(${name} ${name}_noqt)
+endfunction()
+
+# tillwise_add_test(name [GUI] SOURCES ... LIBS ...): one GoogleTest program, each test a ctest
+# case. GUI tests run on Qt's offscreen platform so they need no display.
+function(tillwise_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  include(GoogleTest)
+  if(T_GUI)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS gui)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS core)
+  endif()
+endfunction()

@@ -1,0 +1,69 @@
+#include "app/QtDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tillwise {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString filterText(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const auto& f : filters)
+        parts << QStringLiteral("%1 (%2)").arg(q(f.description), q(f.pattern));
+    return parts.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+void QtDialogs::Message(MessageKind kind, const std::string& title, const std::string& text) {
+    switch (kind) {
+    case MessageKind::Information:
+        QMessageBox::information(parent_, q(title), q(text));
+        break;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent_, q(title), q(text));
+        break;
+    case MessageKind::Error:
+        QMessageBox::critical(parent_, q(title), q(text));
+        break;
+    }
+}
+
+Answer QtDialogs::Confirm(const std::string& title, const std::string& text, bool withCancel) {
+    auto buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel)
+        buttons |= QMessageBox::Cancel;
+    const auto r = QMessageBox::question(parent_, q(title), q(text), buttons,
+                                         withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    if (r == QMessageBox::Yes)
+        return Answer::Yes;
+    if (r == QMessageBox::No)
+        return Answer::No;
+    return withCancel ? Answer::Cancel : Answer::No;
+}
+
+std::optional<std::string> QtDialogs::OpenFileName(const std::string& title,
+                                                   const std::string& initialPath,
+                                                   const std::vector<FileFilter>& filters) {
+    const QString f =
+        QFileDialog::getOpenFileName(parent_, q(title), q(initialPath), filterText(filters));
+    if (f.isEmpty())
+        return std::nullopt;
+    return f.toStdString();
+}
+
+std::optional<std::string> QtDialogs::SaveFileName(const std::string& title,
+                                                   const std::string& initialPath,
+                                                   const std::vector<FileFilter>& filters) {
+    const QString f =
+        QFileDialog::getSaveFileName(parent_, q(title), q(initialPath), filterText(filters));
+    if (f.isEmpty())
+        return std::nullopt;
+    return f.toStdString();
+}
+
+} // namespace tillwise
