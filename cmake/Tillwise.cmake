@@ -21,12 +21,16 @@ function(tillwise_core_library name)
   add_dependencies(${name} ${name}_noqt)
 endfunction()
 
-# tillwise_add_test(name [GUI] SOURCES ... LIBS ...): one GoogleTest program, each test a ctest
-# case. GUI tests run on Qt's offscreen platform so they need no display.
+# tillwise_add_test(name [GUI] [NOMAIN] SOURCES ... LIBS ...): one GoogleTest program, each test a
+# ctest case. GUI tests run on Qt's offscreen platform so they need no display. NOMAIN: the
+# sources bring their own main (e.g. one that creates the QApplication widget tests need).
 function(tillwise_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;NOMAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_NOMAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
   if(T_GUI)

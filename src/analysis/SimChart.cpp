@@ -1,0 +1,358 @@
+#include "analysis/SimChart.h"
+
+#include "report/ReportPrinter.h"
+
+#include <QLocale>
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tillwise {
+
+namespace {
+
+const char* const kContributionMargin = "Contribution Margin";
+const char* const kGrossMargin = "Gross Margin";
+
+struct KindTexts {
+    const char* title;
+    const char* horizontal; // nullptr: none
+    const char* vertical;
+};
+
+KindTexts TextsOf(int chartId) {
+    switch (chartId) {
+    case 1:
+        return {"Probability of Margin Levels", nullptr, "Probability"};
+    case 2:
+        return {"Probability of Gross Margin Levels", "Gross Margin", "Probability"};
+    default:
+        return {"Risk-Return Tradeoff Chart", "Standard Deviation", "Expected Value (Mean)"};
+    }
+}
+
+bool Finite(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+} // namespace
+
+QColor ScenarioColor(int scenario) {
+    static const QRgb colors[kChartScenarioCount] = {0xFF0000, 0x0000FF, 0x008000, 0x800080,
+                                                     0x008080, 0x808000, 0xFF00FF, 0x000000};
+    if (scenario < 1 || scenario > kChartScenarioCount)
+        return Qt::black;
+    return QColor::fromRgb(colors[scenario - 1]);
+}
+
+QString FormatDollars(double value) {
+    const double rounded = std::round(value);
+    if (!std::isfinite(rounded))
+        return QStringLiteral("$0");
+    QString digits = QString::number(std::fabs(rounded), 'f', 0);
+    for (int pos = digits.size() - 3; pos > 0; pos -= 3)
+        digits.insert(pos, QLatin1Char(','));
+    return (rounded < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+}
+
+double NiceStep(double rawStep) {
+    if (!std::isfinite(rawStep))
+        return 1.0;
+    double multiplier = 1;
+    while (rawStep > 10) {
+        rawStep /= 10;
+        multiplier *= 10;
+    }
+    return std::trunc(rawStep + 1) * multiplier;
+}
+
+bool TSimChart::PictureMode() const {
+    return prn->ImageCanvas() != nullptr;
+}
+
+double TSimChart::FontSize(double base, double chartWidth) const {
+    return std::max(7.0, std::trunc(base * chartWidth / 9.0));
+}
+
+void TSimChart::SetArial(double base, double chartWidth) {
+    prn->SetFontName(QStringLiteral("Arial"));
+    prn->SetFontSize(FontSize(base, chartWidth));
+}
+
+void TSimChart::SetGridPen() {
+    prn->SetPenWidth(1);
+    prn->SetPenColor(Qt::black);
+    prn->SetPenStyle(Qt::DotLine);
+}
+
+void TSimChart::SetCurvePen() {
+    prn->SetPenStyle(Qt::SolidLine);
+    if (!PictureMode())
+        prn->SetPenWidth(8);
+}
+
+bool TSimChart::HasCurve(const std::vector<std::vector<double>>* curves, int scenario) const {
+    return curves && scenario >= 1 && scenario <= data_.ScenarioCount &&
+           scenario < int(curves->size()) && (*curves)[scenario].size() > kCurvePoints;
+}
+
+bool TSimChart::IsFlat(int scenario) const {
+    if (!HasCurve(data_.GM, scenario))
+        return true;
+    const auto& q = (*data_.GM)[scenario];
+    return q[1] == q[kCurvePoints] || !Finite(q[1], q[kCurvePoints]);
+}
+
+double TSimChart::Std(int scenario) const {
+    const auto* v = data_.GMStd;
+    if (!v || scenario < 1 || scenario > data_.ScenarioCount || scenario >= int(v->size()))
+        return 0;
+    return std::isfinite((*v)[scenario]) ? (*v)[scenario] : 0;
+}
+
+double TSimChart::Mean(int scenario) const {
+    const auto* v = data_.GMMean;
+    if (!v || scenario < 1 || scenario > data_.ScenarioCount || scenario >= int(v->size()))
+        return 0;
+    return std::isfinite((*v)[scenario]) ? (*v)[scenario] : 0;
+}
+
+void TSimChart::PrintImageChart(QImage& Image, int ChartID, int sNo) {
+    ScenarioNo = sNo;
+    TReportPrinter picture(nullptr);
+    picture.SetImageCanvas(&Image);
+    picture.Start();
+    picture.SetMeasure();
+    const double width = picture.PixelsToInchesHorizontal(Image.width());
+    const double height = picture.PixelsToInchesVertical(Image.height());
+    picture.SetBrushColor(Qt::white);
+    picture.FillRect(0, 0, width, height);
+    picture.SetMargins(0, height, 0, width);
+    TReportPrinter* const previous = prn;
+    prn = &picture;
+    PrintChart(0, 0, width, height, ChartID);
+    prn = previous;
+    picture.Quit();
+}
+
+void TSimChart::PrintChart(double RectX, double RectY, double RectW, double RectH, int ChartID) {
+    if (!prn)
+        return;
+    const KindTexts texts = TextsOf(ChartID);
+    Plot plot =
+        ChartID == 1
+            ? Plot{RectX + 0.13 * RectW, RectY + 0.1 * RectH, 0.85 * RectW, 0.8 * RectH, RectW}
+            : Plot{RectX + 0.18 * RectW, RectY + 0.1 * RectH, 0.8 * RectW, 0.78 * RectH, RectW};
+
+    prn->FillRect(RectX, RectY, RectX + RectW, RectY + RectH);
+
+    prn->SetFontSize(FontSize(20, RectW));
+    prn->WriteLineCenterToX(RectX + RectW / 2, RectY + 0.02 * RectH, texts.title);
+
+    if (texts.horizontal) {
+        prn->SetFontSize(FontSize(18, RectW));
+        prn->WriteLineCenterToX(RectX + RectW / 2, RectY + RectH - 1.1 * prn->GetLineHeightInches(),
+                                texts.horizontal);
+    }
+
+    // The vertical label reads upwards, centred on the chart's height.
+    prn->SetFontAngle(90);
+    SetArial(14, RectW);
+    const double labelWidth = prn->GetTextWidthInches(texts.vertical);
+    prn->WriteLineCenterToX(RectX + 0.02 * RectW + labelWidth / 2,
+                            RectY + RectH / 2 + labelWidth / 2, texts.vertical);
+    prn->SetFontAngle(0);
+
+    bool framed = true;
+    switch (ChartID) {
+    case 1:
+        framed = false;
+        if (HasCurve(data_.CM, ScenarioNo) && HasCurve(data_.GM, ScenarioNo)) {
+            DrawKind1(plot);
+            framed = xMin != xMax && Finite(xMin, xMax);
+        }
+        break;
+    case 2:
+        DrawKind2(plot);
+        break;
+    default:
+        DrawKind3(plot);
+        break;
+    }
+    if (!framed)
+        return; // a scenario without results shows only its title and vertical label
+
+    SetArial(10, RectW);
+    prn->SetPenStyle(Qt::SolidLine);
+    prn->SetPenColor(Qt::black);
+    const int lineWidth = PictureMode() ? 1 : 4;
+    prn->DrawBox(plot.left, plot.top, plot.left + plot.width, plot.top + plot.height, lineWidth);
+    prn->DrawBox(RectX, RectY, RectX + RectW, RectY + RectH, 2 * lineWidth);
+    prn->SetPenWidth(1);
+}
+
+void TSimChart::DrawKind1(const Plot& plot) {
+    const auto& cm = (*data_.CM)[ScenarioNo];
+    const auto& gm = (*data_.GM)[ScenarioNo];
+    xMin = std::min(cm[1], gm[1]);
+    xMax = std::max(cm[kCurvePoints], gm[kCurvePoints]);
+    if (xMin == xMax || !Finite(xMin, xMax))
+        return;
+    yMin = 0;
+    yMax = 100;
+    HorizontalValueGrid(plot);
+    VerticalPercentGrid(plot);
+    SetCurvePen();
+    const double lineHeight = prn->GetLineHeightInches();
+    const double legendX =
+        plot.left + plot.width - prn->GetTextWidthInches(kContributionMargin) - 0.01 * plot.width;
+    double legendY = plot.top + plot.height - 2 * lineHeight - 0.01 * plot.height;
+    Curve(plot, cm, ScenarioColor(1), kContributionMargin, legendX, legendY);
+    Curve(plot, gm, ScenarioColor(2), kGrossMargin, legendX, legendY);
+}
+
+void TSimChart::DrawKind2(const Plot& plot) {
+    // Only the leading scenarios with results: a scenario after a gap is not drawn.
+    int count = 0;
+    while (count < kChartScenarioCount && !IsFlat(count + 1))
+        ++count;
+    xMin = xMax = 0;
+    if (HasCurve(data_.GM, 1)) {
+        xMin = (*data_.GM)[1][1];
+        xMax = (*data_.GM)[1][kCurvePoints];
+    }
+    for (int s = 2; s <= count; ++s) {
+        xMin = std::min(xMin, (*data_.GM)[s][1]);
+        xMax = std::max(xMax, (*data_.GM)[s][kCurvePoints]);
+    }
+    if (xMin == xMax || !Finite(xMin, xMax))
+        return;
+    yMin = 0;
+    yMax = 100;
+    HorizontalValueGrid(plot);
+    VerticalPercentGrid(plot);
+    SetCurvePen();
+    const double lineHeight = prn->GetLineHeightInches();
+    const double legendX =
+        plot.left + plot.width - prn->GetTextWidthInches("Scenario 8") - 0.01 * plot.width;
+    double legendY = plot.top + plot.height - count * lineHeight - 0.01 * plot.height;
+    for (int s = 1; s <= count; ++s)
+        Curve(plot, (*data_.GM)[s], ScenarioColor(s), QStringLiteral("Scenario %1").arg(s), legendX,
+              legendY);
+}
+
+void TSimChart::DrawKind3(const Plot& plot) {
+    // Both ranges start from the origin, so they always contain 0.
+    xMin = xMax = yMin = yMax = 0;
+    for (int s = 1; s <= kChartScenarioCount; ++s) {
+        xMin = std::min(xMin, Std(s));
+        xMax = std::max(xMax, Std(s));
+        yMin = std::min(yMin, Mean(s));
+        yMax = std::max(yMax, Mean(s));
+    }
+    if (xMin == xMax || yMin == yMax)
+        return;
+    HorizontalValueGrid(plot);
+    VerticalValueGrid(plot);
+    prn->SetFontName(QStringLiteral("Arial Unicode MS"));
+    prn->SetFontSize(FontSize(26, plot.chartWidth));
+    const double lineHeight = prn->GetLineHeightInches();
+    for (int s = 1; s <= kChartScenarioCount; ++s) {
+        if (Std(s) == 0)
+            continue;
+        prn->SetFontColor(ScenarioColor(s));
+        const double x = plot.left + (Std(s) - xMin) / (xMax - xMin) * plot.width;
+        const double y = plot.top + plot.height - (Mean(s) - yMin) / (yMax - yMin) * plot.height -
+                         lineHeight / 2;
+        prn->WriteLineCenterToX(x, y, QString(QChar(char16_t(0x2460 + s - 1))));
+    }
+    prn->SetFontColor(Qt::black);
+}
+
+void TSimChart::ValueLine(double x1, double y1, double x2, double y2) {
+    prn->MoveTo(x1, y1);
+    prn->LineTo(x2, y2);
+}
+
+void TSimChart::HorizontalValueGrid(const Plot& plot) {
+    SetArial(12, plot.chartWidth);
+    SetGridPen();
+    const double range = xMax - xMin;
+    const int n = int(plot.width / prn->GetTextWidthInches(FormatDollars(xMax)));
+    const double step = NiceStep(n > 0 ? range / n : plot.width);
+    const double x0 = plot.left + (0 - xMin) / range * plot.width;
+    const double d = step / range * plot.width;
+    const double labelY = plot.top + 1.025 * plot.height;
+    auto tick = [&](double x, double value) {
+        ValueLine(x, plot.top, x, plot.top + 1.02 * plot.height);
+        prn->WriteLineCenterToX(x, labelY, FormatDollars(value));
+    };
+    // Ticks at 0, step, 2 step, ... right of the plot's left edge. The count starts near xMin
+    // rather than at 0, so a range far from 0 costs no empty turns.
+    const double first = std::max(0.0, std::floor(xMin / step) - 1);
+    for (double i = first; i * step < xMax; ++i) {
+        const double x = x0 + i * d;
+        if (x > plot.left)
+            tick(x, i * step);
+    }
+    // Ticks at 0, -step, -2 step, ... while they stay in the range (0 again, when it is in it).
+    int i = 0;
+    for (double v = xMin; v < 0; v += step, ++i)
+        tick(x0 - i * d, -(i * step));
+}
+
+void TSimChart::VerticalPercentGrid(const Plot& plot) {
+    SetArial(12, plot.chartWidth);
+    SetGridPen();
+    const double lineHeight = prn->GetLineHeightInches();
+    for (int i = 0; i <= 10; ++i) {
+        const double y = plot.top + plot.height - i * plot.height / 10;
+        ValueLine(plot.left - 0.02 * plot.width, y, plot.left + plot.width, y);
+        prn->WriteLineRightToX(plot.left - 0.01 * plot.width, y - lineHeight / 2,
+                               QString::number(10 * i) + QLatin1Char('%'));
+    }
+}
+
+void TSimChart::VerticalValueGrid(const Plot& plot) {
+    SetArial(12, plot.chartWidth);
+    SetGridPen();
+    const double lineHeight = prn->GetLineHeightInches();
+    const double range = yMax - yMin;
+    const int n = int(plot.height / lineHeight);
+    const double step = NiceStep(n > 0 ? range / n : plot.height);
+    const double bottom = plot.top + plot.height;
+    const double y0 = yMin < 0 ? bottom - (0 - yMin) / range * plot.height : bottom;
+    const double d = step / range * plot.height;
+    auto tick = [&](double y, double value) {
+        ValueLine(plot.left - 0.01 * plot.width, y, plot.left + plot.width, y);
+        prn->WriteLineRightToX(plot.left - 0.015 * plot.width, y - lineHeight / 2,
+                               FormatDollars(value));
+    };
+    for (int i = 0; i * step < yMax; ++i)
+        tick(y0 - i * d, i * step);
+    int i = 0;
+    for (double v = yMin; v < 0; v += step, ++i)
+        tick(y0 + i * d, -(i * step));
+}
+
+void TSimChart::Curve(const Plot& plot, const std::vector<double>& q, const QColor& color,
+                      const QString& legend, double legendX, double& legendY) {
+    if (xMax - xMin == 0 || yMax - yMin == 0)
+        return;
+    prn->SetPenColor(color);
+    std::vector<QPointF> points;
+    points.reserve(kCurvePoints);
+    for (int k = 1; k <= kCurvePoints; ++k)
+        points.emplace_back(plot.left + (q[k] - xMin) * plot.width / (xMax - xMin),
+                            plot.top + plot.height -
+                                (k / 10.0 - yMin) * plot.height / (yMax - yMin));
+    prn->Polyline(points);
+    const double lineHeight = prn->GetLineHeightInches();
+    ValueLine(legendX - 0.01 * plot.width, legendY + lineHeight / 2, legendX - 0.05 * plot.width,
+              legendY + lineHeight / 2);
+    prn->WriteLine(legendX, legendY, legend);
+    legendY += lineHeight;
+}
+
+} // namespace tillwise
