@@ -18,19 +18,19 @@ namespace tillwise {
 
 namespace {
 
-// Text is measured on a fixed high-resolution reference so that a page measures the same
-// whatever it is later painted on.
-constexpr double kMeasureDpi = 1200.0;
+// Text is measured on the font at a large fixed pixel size and scaled to the point size, so
+// widths grow exactly with the size and a page measures the same whatever it is painted on.
+constexpr int kMeasurePixels = 2048;
 
-const QImage& MeasureDevice() {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMeter = int(std::lround(kMeasureDpi / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return device;
+QFontMetricsF MeasureMetrics(const TReportFont& font) {
+    QFont measured = MakeQFont(font);
+    measured.setPixelSize(kMeasurePixels);
+    return QFontMetricsF(measured);
+}
+
+// Inches per measured pixel for a font of the given point size.
+double MeasureScale(const TReportFont& font) {
+    return (font.size > 0 ? font.size : 1.0) / 72.0 / kMeasurePixels;
 }
 
 double DotsPerInch(int dotsPerMeter) {
@@ -168,11 +168,11 @@ void TReportPrinter::SetFontStyle(bool bold, bool italic, bool underline) {
 }
 
 double TReportPrinter::GetLineHeightInches() const {
-    return QFontMetricsF(MakeQFont(font_), &MeasureDevice()).height() / kMeasureDpi;
+    return MeasureMetrics(font_).height() * MeasureScale(font_);
 }
 
 double TReportPrinter::GetTextWidthInches(const QString& text) const {
-    return QFontMetricsF(MakeQFont(font_), &MeasureDevice()).horizontalAdvance(text) / kMeasureDpi;
+    return MeasureMetrics(font_).horizontalAdvance(text) * MeasureScale(font_);
 }
 
 double TReportPrinter::ClampX(double x) const {
@@ -216,9 +216,10 @@ void TReportPrinter::WrapText(const QString& text, QStringList& lines, double le
                               double right) const {
     lines.clear();
     const double width = right - left;
-    const QFontMetricsF metrics(MakeQFont(font_), &MeasureDevice());
+    const QFontMetricsF metrics = MeasureMetrics(font_);
+    const double scale = MeasureScale(font_);
     auto fits = [&](const QString& s) {
-        return metrics.horizontalAdvance(RightTrimmed(s)) / kMeasureDpi <= width + 1e-9;
+        return metrics.horizontalAdvance(RightTrimmed(s)) * scale <= width + 1e-9;
     };
     QString all = text;
     all.replace(QLatin1Char('\t'), QLatin1String("  "));
