@@ -1,0 +1,41 @@
+#pragma once
+// The numerical pieces of the Gaussian copula: a block Cholesky factor of the target correlation
+// matrix and the normal cumulative distribution that turns a correlated score into a
+// probability. The sampling pass itself is TRiskSimulation::TriRandom.
+
+#include "engine/Matrix.h"
+#include "engine/Select.h"
+
+#include <cmath>
+
+namespace tillwise {
+
+// A remaining diagonal value at or below this (times the diagonal element when that exceeds 1)
+// means the row depends on earlier rows of the block.
+inline constexpr double kDependentRowTolerance = 1e-10;
+
+// Factorises the diagonal block s..e of A (indexes inclusive) into the lower triangle of the same
+// block of L. A row identical to an earlier row of the block copies that row's factor, so both
+// variables get exactly the same score; any other row that depends on earlier rows, or whose
+// remaining value is negative because A is not positive semidefinite, gets a zero pivot and a
+// zero column, and the factorisation goes on with the next row. So every row gets a factor and
+// later rows keep their own independent component. Returns true when no row was dependent.
+bool CholeskyBlock(const TMatrix& A, int s, int e, TMatrix& L);
+
+// Standard normal cumulative distribution (Abramowitz and Stegun 26.2.17, error below 7.5e-8);
+// exactly 0 below -60 and exactly 1 above 60.
+inline double NormalCDF(double x) {
+    if (x > 60.0)
+        return 1.0;
+    if (x < -60.0)
+        return 0.0;
+    const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
+    const double d = 0.3989423 * std::exp(-x * x / 2.0);
+    const double p =
+        1.0 - d * t *
+                  (0.31938153 +
+                   t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+    return Select(x >= 0.0, p, 1.0 - p); // the sign is a coin toss: no jump
+}
+
+} // namespace tillwise

@@ -1,0 +1,63 @@
+#pragma once
+// The program's one uniform pseudo-random generator (xoshiro256**), passed to whoever draws.
+// The program reseeds it from the clock before every run; tests fix the seed, and a fixed seed
+// reproduces a run bit for bit.
+
+#include "engine/Clock.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tillwise {
+
+class TRandom {
+public:
+    explicit TRandom(std::uint64_t seed = 0) { Seed(seed); }
+
+    void Seed(std::uint64_t seed);
+    // Reseeds from the millisecond tick, so two runs of the same inputs differ slightly.
+    void Randomize(const IClock& clock) { Seed(clock.TickCount()); }
+
+    // Uniform in [0, 1), with 53 random bits.
+    double Random() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+    // A standard normal deviate by the polar method, rounded to single precision. The second
+    // deviate of each pair is discarded, so every deviate starts from fresh uniforms.
+    double NormalDeviate() {
+        double u1, s;
+        do {
+            u1 = 2.0 * Random() - 1.0;
+            const double u2 = 2.0 * Random() - 1.0;
+            s = u1 * u1 + u2 * u2;
+        } while (!Accepted(s));
+        return PolarDeviate(u1, s);
+    }
+
+    // count deviates into values: the same numbers, in the same order, as count calls of
+    // NormalDeviate, but produced a batch at a time so that the unpredictable accept-or-retry
+    // decision does not stall the logarithms and square roots.
+    void NormalDeviates(double* values, int count);
+
+    std::uint64_t Next() {
+        const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
+        const std::uint64_t t = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= t;
+        state_[3] = RotateLeft(state_[3], 45);
+        return result;
+    }
+
+private:
+    static bool Accepted(double s) { return s < 1.0 && s != 0.0; } // s = 0 would give 0 / 0
+    static double PolarDeviate(double u1, double s) {
+        return static_cast<float>(u1 * std::sqrt(-2.0 * std::log(s) / s));
+    }
+    static std::uint64_t RotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+    std::uint64_t state_[4];
+};
+
+} // namespace tillwise

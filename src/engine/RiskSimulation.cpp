@@ -1,0 +1,532 @@
+#include "engine/RiskSimulation.h"
+
+#include "engine/CorrelatedSampling.h"
+#include "engine/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace tillwise {
+
+const std::array<double, TRiskSimulation::kShareSlots> TRiskSimulation::kInitialShares = {
+    0.019811691, 0.265005885, 0.385052962, 0.011769321, 0.235778737,
+    0.062965869, 0.017653982, 0.001961554, 0.0,         0.0};
+
+namespace {
+
+// Milliseconds with thousands separators and no digit for 0 ("#,###").
+std::string GroupedMilliseconds(std::uint32_t value) {
+    if (value == 0)
+        return {};
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            grouped += ',';
+        grouped += digits[k];
+    }
+    return grouped;
+}
+
+// The mean of each block of values.size() / 1000 consecutive sorted values: an ascending
+// 1000-point quantile curve into curve[1..1000].
+void FillQuantileCurve(std::vector<double>& values, std::vector<double>& curve) {
+    std::sort(values.begin(), values.end());
+    const int blockSize = static_cast<int>(values.size()) / TRiskSimulation::kCurvePoints;
+    double sum = 0.0;
+    for (int j = 1; j <= static_cast<int>(values.size()); ++j) {
+        sum += values[static_cast<std::size_t>(j - 1)];
+        if (j % blockSize == 0) {
+            curve[static_cast<std::size_t>(j / blockSize)] = sum / blockSize;
+            sum = 0.0;
+        }
+    }
+}
+
+} // namespace
+
+TRiskSimulation::TRiskSimulation(int scenarioCount, const IClock& clock, TRandom& random,
+                                 IProgress* statusBar)
+    : ScenarioCount(scenarioCount), StatusBar(statusBar), clock_(clock), random_(random) {
+    if (scenarioCount < 1)
+        throw std::invalid_argument("the engine needs at least one scenario slot, got " +
+                                    std::to_string(scenarioCount));
+    const auto slots = static_cast<std::size_t>(scenarioCount) + 1;
+    CM.assign(slots, std::vector<double>(kCurvePoints + 1, 0.0));
+    GM.assign(slots, std::vector<double>(kCurvePoints + 1, 0.0));
+    CMMean.assign(slots, 0.0);
+    CMStd.assign(slots, 0.0);
+    GMMean.assign(slots, 0.0);
+    GMStd.assign(slots, 0.0);
+    SmartShare = kInitialShares;
+}
+
+TRiskSimulation::~TRiskSimulation() {
+    Clear();
+}
+
+void TRiskSimulation::Clear() {
+    for (TMatrix* matrix : {&X, &Y, &XVC, &XR, &XR0, &L2})
+        matrix->Free();
+    for (std::vector<double>* vector : {&YMean, &YStd, &XMean, &XSD, &XMin, &XMax}) {
+        vector->clear();
+        vector->shrink_to_fit();
+    }
+    List.clear();
+}
+
+void TRiskSimulation::Setup(int count, int n, int nO) {
+    if (count < 0 || n < 0 || nO < 0)
+        throw std::invalid_argument("Setup needs non-negative counts, got " +
+                                    std::to_string(count) + " variables, " + std::to_string(n) +
+                                    " iterations, " + std::to_string(nO) + " output rows");
+    PercentDone = 0;
+    if (StatusBar != nullptr) {
+        StatusBar->SetProgressValue(0);
+        StatusBar->RepaintNow();
+    }
+
+    StartTime = clock_.TickCount();
+    SmartIndex = 0;
+    AddSmartTick();
+
+    Clear();
+
+    Count = count;
+    N = n;
+    List.reserve(static_cast<std::size_t>(count));
+    for (int id = 1; id <= count; ++id)
+        List.push_back(std::make_unique<TTriangle>(this, id));
+
+    X.Resize(count + 1, n + 1);
+    Y.Resize(nO + 1, n + 1);
+    const auto outputs = static_cast<std::size_t>(nO) + 1;
+    const auto variables = static_cast<std::size_t>(count) + 1;
+    YMean.assign(outputs, 0.0);
+    YStd.assign(outputs, 0.0);
+    for (std::vector<double>* vector : {&XMean, &XSD, &XMin, &XMax})
+        vector->assign(variables, 0.0);
+    for (TMatrix* matrix : {&XVC, &XR, &XR0, &L2})
+        matrix->Resize(count + 1, count + 1);
+    for (int i = 1; i <= count; ++i) {
+        XR[i][i] = 1.0;
+        XR0[i][i] = 1.0;
+    }
+
+    PercentDone = GetSmartShare();
+    UpdateProgress();
+    AddSmartTick();
+}
+
+TTriangle& TRiskSimulation::getTriangle(int index) {
+    if (index < 0 || index >= static_cast<int>(List.size()))
+        throw std::out_of_range("no triangle at position " + std::to_string(index) + " of " +
+                                std::to_string(List.size()));
+    return *List[static_cast<std::size_t>(index)];
+}
+
+void TRiskSimulation::setCorrelation(int i, int j, double Value) {
+    if (i < 1 || i > Count || j < 1 || j > Count)
+        throw std::out_of_range("correlation of variables " + std::to_string(i) + " and " +
+                                std::to_string(j) + " outside 1.." + std::to_string(Count));
+    if (std::isnan(Value))
+        throw std::invalid_argument("correlation of variables " + std::to_string(i) + " and " +
+                                    std::to_string(j) + " is not a number");
+    const double clamped = std::clamp(Value, -1.0, 1.0);
+    XR0[i][j] = clamped;
+    XR0[j][i] = clamped;
+}
+
+void TRiskSimulation::CalcInput() {
+    if (SamplingMethod != 1)
+        throw std::runtime_error("unknown sampling method " + std::to_string(SamplingMethod) +
+                                 " (only 1, pseudo-random normal scores, exists)");
+    TriRandom();
+}
+
+void TRiskSimulation::TriRandom() {
+    const int h = Count / 2;
+    CholeskyBlock(XR0, 1, h, L2);
+    CholeskyBlock(XR0, h + 1, Count, L2);
+
+    for (int i = 1; i <= Count; ++i) {
+        random_.NormalDeviates(X[i] + 1, N);
+        Step(GetSmartShare() / Count);
+    }
+    AddSmartTick();
+
+    CorrelateBlock(1, h);
+    CorrelateBlock(h + 1, Count);
+    AddSmartTick();
+    calcStat();
+}
+
+// Turns the independent scores of variables first..last into correlated ones and those into
+// values of each variable's triangle. Iterations are taken a chunk at a time: the chunk's scores
+// are copied out first (so all of them are read before any is overwritten), then each variable's
+// correlated scores for the whole chunk are summed term by term in the same order as one
+// iteration at a time would, which gives the same numbers while the additions of different
+// iterations run side by side.
+void TRiskSimulation::CorrelateBlock(int first, int last) {
+    if (first > last)
+        return;
+    constexpr int kChunk = 100; // progress moves every 100 iterations
+    const int size = last - first + 1;
+    std::vector<double> scores(static_cast<std::size_t>(size) * kChunk);
+    std::vector<double> weights(static_cast<std::size_t>(size));
+    std::vector<const double*> rows(static_cast<std::size_t>(size));
+    double correlated[kChunk];
+
+    for (int j0 = 1; j0 <= N; j0 += kChunk) {
+        const int length = std::min(kChunk, N - j0 + 1);
+        for (int k = 0; k < size; ++k)
+            std::copy(X[first + k] + j0, X[first + k] + j0 + length,
+                      scores.data() + static_cast<std::size_t>(k) * kChunk);
+        for (int k = 0; k < size; ++k) {
+            // The nonzero factor entries of row k (uncorrelated pairs and dependent rows add
+            // nothing), taken four at a time so each partial sum is loaded and stored once per
+            // four terms; the terms are still added one after another in ascending order.
+            const double* factor = L2[first + k] + first;
+            int terms = 0;
+            for (int l = 0; l <= k; ++l)
+                if (factor[l] != 0.0) {
+                    weights[static_cast<std::size_t>(terms)] = factor[l];
+                    rows[static_cast<std::size_t>(terms)] =
+                        scores.data() + static_cast<std::size_t>(l) * kChunk;
+                    ++terms;
+                }
+            std::fill(correlated, correlated + length, 0.0);
+            int t = 0;
+            for (; t + 3 < terms; t += 4) {
+                const double w0 = weights[static_cast<std::size_t>(t)],
+                             w1 = weights[static_cast<std::size_t>(t + 1)],
+                             w2 = weights[static_cast<std::size_t>(t + 2)],
+                             w3 = weights[static_cast<std::size_t>(t + 3)];
+                const double *s0 = rows[static_cast<std::size_t>(t)],
+                             *s1 = rows[static_cast<std::size_t>(t + 1)],
+                             *s2 = rows[static_cast<std::size_t>(t + 2)],
+                             *s3 = rows[static_cast<std::size_t>(t + 3)];
+                for (int q = 0; q < length; ++q) {
+                    double sum = correlated[q];
+                    sum += w0 * s0[q];
+                    sum += w1 * s1[q];
+                    sum += w2 * s2[q];
+                    sum += w3 * s3[q];
+                    correlated[q] = sum;
+                }
+            }
+            for (; t < terms; ++t) {
+                const double weight = weights[static_cast<std::size_t>(t)];
+                const double* score = rows[static_cast<std::size_t>(t)];
+                for (int q = 0; q < length; ++q)
+                    correlated[q] += weight * score[q];
+            }
+            const TTriangle triangle = *List[static_cast<std::size_t>(
+                first + k - 1)]; // a copy: its fields stay in registers
+            double* values = X[first + k] + j0;
+            for (int q = 0; q < length; ++q)
+                values[q] = triangle.Inverse(NormalCDF(correlated[q]));
+        }
+        if ((j0 + length - 1) % kChunk == 0)
+            Step(GetSmartShare() * 50.0 / N);
+    }
+}
+
+void TRiskSimulation::calcStat() {
+    if (N < 2)
+        throw std::runtime_error("input statistics need at least 2 iterations, got " +
+                                 std::to_string(N));
+    for (int i = 1; i <= Count; ++i) {
+        const double* row = X[i];
+        double low = row[1], high = row[1], sum = 0.0;
+        for (int j = 1; j <= N; ++j) {
+            low = std::min(low, row[j]);
+            high = std::max(high, row[j]);
+            sum += row[j];
+        }
+        XMin[i] = low;
+        XMax[i] = high;
+        XMean[i] = sum / N;
+        Step(GetSmartShare() / Count);
+    }
+    AddSmartTick();
+
+    Covariance();
+    AddSmartTick();
+
+    for (int i = 1; i <= Count; ++i) {
+        for (int k = i + 1; k <= Count; ++k) {
+            XVC[k][i] = XVC[i][k];
+            double denominator = std::sqrt(XVC[i][i] * XVC[k][k]);
+            if (denominator == 0.0)
+                denominator = 1e-11;
+            XR[i][k] = XR[k][i] = XVC[i][k] / denominator;
+        }
+    }
+    for (int i = 1; i <= Count; ++i)
+        XSD[i] = std::sqrt(XVC[i][i]);
+}
+
+namespace {
+
+constexpr int kPanelRows = 4;
+
+// The helpers below are inlined into the two compiled variants; the warning about passing wide
+// vectors between functions compiled for different targets does not apply to them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Four doubles side by side; the compiler maps them onto whatever vector registers it targets.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+[[gnu::always_inline]] inline Lanes LoadLanes(const double* values) {
+    Lanes lanes;
+    std::memcpy(&lanes, values, sizeof lanes);
+    return lanes;
+}
+
+[[gnu::always_inline]] inline double Total(Lanes lanes) {
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+// sums[r] = the sum over j = 1..n of a[r][j] * b[j] for four rows a: each stretch of b is read
+// once for all four, and every sum is split over lanes held in named registers (a single running
+// sum would make each addition wait for the one before).
+[[gnu::always_inline]] inline void FourCrossSums(const double* const* a, const double* b, int n,
+                                                 double* sums) {
+    Lanes s0{}, s1{}, s2{}, s3{};
+    int j = 1;
+    for (; j + 3 <= n; j += 4) {
+        const Lanes bj = LoadLanes(b + j);
+        s0 += LoadLanes(a[0] + j) * bj;
+        s1 += LoadLanes(a[1] + j) * bj;
+        s2 += LoadLanes(a[2] + j) * bj;
+        s3 += LoadLanes(a[3] + j) * bj;
+    }
+    sums[0] = Total(s0);
+    sums[1] = Total(s1);
+    sums[2] = Total(s2);
+    sums[3] = Total(s3);
+    for (; j <= n; ++j)
+        for (int r = 0; r < 4; ++r)
+            sums[r] += a[r][j] * b[j];
+}
+
+[[gnu::always_inline]] inline double CrossSum(const double* a, const double* b, int n) {
+    Lanes s0{}, s1{};
+    int j = 1;
+    for (; j + 7 <= n; j += 8) {
+        s0 += LoadLanes(a + j) * LoadLanes(b + j);
+        s1 += LoadLanes(a + j + 4) * LoadLanes(b + j + 4);
+    }
+    double sum = Total(s0) + Total(s1);
+    for (; j <= n; ++j)
+        sum += a[j] * b[j];
+    return sum;
+}
+
+[[gnu::always_inline]] inline void PanelCrossSums(int rows, const double* const* a, const double* b,
+                                                  int n, double* sums) {
+    if (rows == 4)
+        return FourCrossSums(a, b, n, sums);
+    for (int r = 0; r < rows; ++r)
+        sums[r] = CrossSum(a[r], b, n);
+}
+
+#pragma GCC diagnostic pop
+
+// The same code compiled twice: for processors with AVX2 (four lanes in one register) and for
+// any x86-64 or other processor. Both add the same products in the same order.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] void PanelCrossSumsWide(int rows, const double* const* a, const double* b,
+                                                int n, double* sums) {
+    PanelCrossSums(rows, a, b, n, sums);
+}
+void PanelCrossSumsBaseline(int rows, const double* const* a, const double* b, int n,
+                            double* sums) {
+    PanelCrossSums(rows, a, b, n, sums);
+}
+using CrossSumsFunction = void (*)(int, const double* const*, const double*, int, double*);
+CrossSumsFunction ChooseCrossSums() {
+    return __builtin_cpu_supports("avx2") ? PanelCrossSumsWide : PanelCrossSumsBaseline;
+}
+#else
+using CrossSumsFunction = void (*)(int, const double* const*, const double*, int, double*);
+CrossSumsFunction ChooseCrossSums() {
+    return [](int rows, const double* const* a, const double* b, int n, double* sums) {
+        PanelCrossSums(rows, a, b, n, sums);
+    };
+}
+#endif
+
+} // namespace
+
+// XVC[i][k] for k >= i: the sample covariance, from a centred copy of X (so X itself is never
+// changed and keeps exactly the sampled values). Rows are taken a panel of a few at a time so
+// that every later row streams through the cache once per panel rather than once per row.
+void TRiskSimulation::Covariance() {
+    const std::size_t stride = static_cast<std::size_t>(N) + 1;
+    centred_.resize((static_cast<std::size_t>(Count) + 1) * stride);
+    auto centredRow = [&](int i) { return centred_.data() + static_cast<std::size_t>(i) * stride; };
+    for (int i = 1; i <= Count; ++i) {
+        const double* row = X[i];
+        double* centred = centredRow(i);
+        const double mean = XMean[i];
+        for (int j = 1; j <= N; ++j)
+            centred[j] = row[j] - mean;
+    }
+
+    static const CrossSumsFunction crossSums = ChooseCrossSums();
+    const double* panel[kPanelRows];
+    double sums[kPanelRows];
+    for (int i0 = 1; i0 <= Count; i0 += kPanelRows) {
+        const int rows = std::min(kPanelRows, Count - i0 + 1);
+        for (int r = 0; r < rows; ++r)
+            panel[r] = centredRow(i0 + r);
+        for (int k = i0; k <= Count; ++k) {
+            crossSums(rows, panel, centredRow(k), N, sums);
+            for (int r = 0; r < rows && i0 + r <= k; ++r)
+                XVC[i0 + r][k] = sums[r] / (N - 1);
+        }
+        for (int r = 0; r < rows; ++r) {
+            XR[i0 + r][i0 + r] = 1.0;
+            Step(GetSmartShare() / Count);
+        }
+    }
+}
+
+void TRiskSimulation::CalcY() {
+    if (N <= 0 || N % kCurvePoints != 0)
+        throw std::runtime_error("output statistics need a positive multiple of 1000 iterations, "
+                                 "got " +
+                                 std::to_string(N));
+    const int nO = OutputCount();
+    const bool writesSlot = (CMCol >= 1 && CMCol <= nO) || (GMCol >= 1 && GMCol <= nO);
+    if (writesSlot && (ScenarioNo < 1 || ScenarioNo > ScenarioCount))
+        throw std::out_of_range("scenario slot " + std::to_string(ScenarioNo) + " outside 1.." +
+                                std::to_string(ScenarioCount));
+
+    std::vector<double> values(static_cast<std::size_t>(N));
+    const auto slot = static_cast<std::size_t>(ScenarioNo);
+    for (int r = 1; r <= nO; ++r) {
+        std::copy(Y[r] + 1, Y[r] + N + 1, values.begin());
+        const double mean = Mean(values.data(), N);
+        const double deviation = StandardDeviation(values.data(), N, mean);
+        YMean[r] = mean;
+        YStd[r] = deviation;
+        if (r == CMCol) {
+            CMMean[slot] = mean;
+            CMStd[slot] = deviation;
+            FillQuantileCurve(values, CM[slot]);
+        }
+        if (r == GMCol) {
+            GMMean[slot] = mean;
+            GMStd[slot] = deviation;
+            FillQuantileCurve(values, GM[slot]);
+        }
+        Step(GetSmartShare() / nO);
+    }
+    AddSmartTick();
+}
+
+void TRiskSimulation::AddSmartTick() {
+    // A run takes fewer marks than there are slots; extra marks are not recorded.
+    if (SmartIndex < 0 || SmartIndex >= kTickSlots)
+        return;
+    SmartTick[static_cast<std::size_t>(SmartIndex)] = clock_.TickCount();
+    ++SmartIndex;
+}
+
+double TRiskSimulation::GetSmartShare() const {
+    const int phase = SmartIndex - 1;
+    if (phase < 0 || phase >= kShareSlots)
+        return 0.0;
+    return SmartShare[static_cast<std::size_t>(phase)];
+}
+
+void TRiskSimulation::UpdateSmartShare() {
+    if (SmartIndex <= 0)
+        return;
+    --SmartIndex;
+    const int marks = SmartIndex;
+    const std::uint32_t total = SmartTick[static_cast<std::size_t>(marks)] - SmartTick[0];
+    // A run shorter than one clock tick measured nothing: keep what was learned.
+    if (total == 0)
+        return;
+    for (int k = 1; k <= std::min(marks, kShareSlots); ++k) {
+        const std::uint32_t phase =
+            SmartTick[static_cast<std::size_t>(k)] - SmartTick[static_cast<std::size_t>(k - 1)];
+        double& share = SmartShare[static_cast<std::size_t>(k - 1)];
+        share = (share + static_cast<double>(phase) / total) / 2.0;
+    }
+}
+
+void TRiskSimulation::UpdateProgress() {
+    if (!(PercentDone <= 1.0))
+        PercentDone = 1.0;
+    if (StatusBar == nullptr)
+        return;
+    const int percent = static_cast<int>(PercentDone * 100.0);
+    if (percent <= StatusBar->ProgressValue())
+        return;
+    StatusBar->SetPanelText(1, GroupedMilliseconds(clock_.TickCount() - SmartTick[0]));
+    StatusBar->SetProgressValue(percent);
+    StatusBar->RepaintNow();
+}
+
+void TRiskSimulation::Step(double share) {
+    PercentDone += share;
+    UpdateProgress();
+}
+
+std::string TRiskSimulation::CountTime(const std::string& s) const {
+    const double seconds = (clock_.TickCount() - StartTime) / 1000.0;
+    char number[64];
+    std::snprintf(number, sizeof number, "%6.3f", seconds);
+    return s + ": " + number + " seconds";
+}
+
+std::uint32_t SpectrumColor(double f) {
+    if (!(f >= 0.0 && f <= 1.0))
+        return 0;
+    const double w = 380.0 + 400.0 * f;
+    const int t = static_cast<int>(w);
+    double r = 0, g = 0, b = 0;
+    if (t >= 380 && t < 440) {
+        r = (440.0 - w) / 60.0;
+        b = 1.0;
+    } else if (t >= 440 && t < 490) {
+        g = (w - 440.0) / 50.0;
+        b = 1.0;
+    } else if (t >= 490 && t < 510) {
+        g = 1.0;
+        b = (510.0 - w) / 20.0;
+    } else if (t >= 510 && t < 580) {
+        r = (w - 510.0) / 70.0;
+        g = 1.0;
+    } else if (t >= 580 && t < 645) {
+        r = 1.0;
+        g = (645.0 - w) / 65.0;
+    } else if (t >= 645 && t < 781) {
+        r = 1.0;
+    }
+    double intensity = 0.0;
+    if (t >= 380 && t < 420)
+        intensity = 0.3 + 0.7 * (w - 380.0) / 40.0;
+    else if (t >= 420 && t < 701)
+        intensity = 1.0;
+    else if (t >= 701 && t < 781)
+        intensity = 0.3 + 0.7 * (780.0 - w) / 80.0;
+
+    auto level = [intensity](double c) -> std::uint32_t {
+        if (c == 0.0)
+            return 0;
+        return static_cast<std::uint32_t>(std::lround(255.0 * std::pow(intensity * c, 0.8)));
+    };
+    return level(r) | (level(g) << 8) | (level(b) << 16);
+}
+
+} // namespace tillwise

@@ -1,0 +1,115 @@
+#pragma once
+// The Monte Carlo engine: input triangles, their correlated samples and sample statistics, the
+// output rows a run fills, and per scenario the mean, standard deviation and 1000-point quantile
+// curve of the whole-farm contribution margin and gross margin. It also times the phases of a run
+// and uses the learned shares to move a smooth progress bar.
+//
+// Every vector and matrix is indexed from 1; element 0 exists, is never written and stays 0.
+
+#include "engine/Clock.h"
+#include "engine/Matrix.h"
+#include "engine/Progress.h"
+#include "engine/Random.h"
+#include "engine/Triangle.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tillwise {
+
+class TRiskSimulation {
+public:
+    static constexpr int kTickSlots = 12;
+    static constexpr int kShareSlots = 10;
+    static constexpr int kCurvePoints = 1000;
+
+    // The clock and the random generator must outlive the engine; StatusBar may stay null.
+    TRiskSimulation(int ScenarioCount, const IClock& clock, TRandom& random,
+                    IProgress* StatusBar = nullptr);
+    ~TRiskSimulation();
+    TRiskSimulation(const TRiskSimulation&) = delete;
+    TRiskSimulation& operator=(const TRiskSimulation&) = delete;
+
+    // Frees the per-run arrays and the triangles; the scenario slots stay.
+    void Clear();
+    // Starts a run of Count variables, N iterations and nO output rows: new triangles with id
+    // 1..Count, zeroed arrays, unit diagonals in XR and XR0.
+    void Setup(int Count, int N, int nO);
+
+    // The triangle at list position index (0-based), whose id and row of X are index + 1.
+    TTriangle& getTriangle(int index);
+    TTriangle& Items(int index) { return getTriangle(index); }
+
+    // Stores Value, clamped to [-1, 1], into XR0[i][j] and XR0[j][i].
+    void setCorrelation(int i, int j, double Value);
+
+    // Samples every variable (TriRandom) and ends with calcStat.
+    void CalcInput();
+    // The correlated sampling pass: after it X[i][j] is variable i's value in iteration j.
+    void TriRandom();
+    // Sample minimum, maximum, mean, covariance, correlation and standard deviation of X.
+    // Throws std::runtime_error when N < 2. X is left exactly as sampled.
+    void calcStat();
+    // Output means and standard deviations; for rows CMCol and GMCol also slot ScenarioNo of the
+    // scenario statistics and quantile curves. Throws std::runtime_error unless N is a positive
+    // multiple of 1000, and std::out_of_range when a total row is set and ScenarioNo is no slot.
+    void CalcY();
+
+    // Progress by learned phase shares.
+    void AddSmartTick();
+    double GetSmartShare() const;
+    void UpdateSmartShare();
+    void UpdateProgress();
+
+    // "<s>: <seconds, %6.3f> seconds" for the time since the run started.
+    std::string CountTime(const std::string& s) const;
+
+    TRandom& Random() { return random_; }
+    const IClock& Clock() const { return clock_; }
+    int OutputCount() const { return Y.Rows() > 0 ? Y.Rows() - 1 : 0; }
+
+    // Phase shares a new engine starts from (phases 1..8; 9 and 10 start at 0).
+    static const std::array<double, kShareSlots> kInitialShares;
+
+    std::array<std::uint32_t, kTickSlots> SmartTick{};
+    std::array<double, kShareSlots> SmartShare{};
+    std::int32_t SmartIndex = 0;
+    std::vector<std::unique_ptr<TTriangle>> List;
+    std::int32_t Count = 0;
+    std::int32_t N = 0;
+    std::int32_t ScenarioCount = 0;
+    std::vector<std::vector<double>> CM, GM; // [0..ScenarioCount][0..1000]
+    std::vector<double> CMMean, CMStd;       // [0..ScenarioCount]
+    std::vector<double> GMMean, GMStd;       // [0..ScenarioCount]
+    std::int32_t CMCol = 0;
+    std::int32_t GMCol = 0;
+    TMatrix Y;                                  // [0..nO][0..N]
+    std::vector<double> YMean, YStd;            // [0..nO]
+    TMatrix X;                                  // [0..Count][0..N]
+    std::vector<double> XMin, XMax, XMean, XSD; // [0..Count]
+    TMatrix XVC, XR, XR0, L2;                   // [0..Count][0..Count]
+    std::int32_t SamplingMethod = 0;
+    std::int32_t ScenarioNo = 1;
+    std::uint32_t StartTime = 0;
+    IProgress* StatusBar = nullptr;
+    double PercentDone = 0;
+
+private:
+    void CorrelateBlock(int first, int last);
+    void Covariance();
+    // Adds `share` to PercentDone and shows it.
+    void Step(double share);
+
+    const IClock& clock_;
+    TRandom& random_;
+    std::vector<double> centred_; // scratch of the covariance pass, kept between runs
+};
+
+// The colour of a fraction f in [0, 1] along the visible spectrum (violet to red), as 0x00BBGGRR;
+// black outside [0, 1].
+std::uint32_t SpectrumColor(double f);
+
+} // namespace tillwise

@@ -1,0 +1,62 @@
+#pragma once
+// A triangular distribution given by a worst possible, most likely and best possible value, and
+// the inverse transform that maps a probability to a value of it.
+
+#include "engine/Select.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tillwise {
+
+class TRandom;
+class TRiskSimulation;
+
+class TTriangle {
+public:
+    TTriangle(TRiskSimulation* Parent, std::int32_t id) : parent(Parent), id(id) {}
+
+    // Stores the triple and precomputes everything the inverse transform needs. Throws
+    // std::invalid_argument unless low <= likely <= high (the square roots would fail).
+    void SetValue(double low, double likely, double high);
+
+    // Only defined for low <= x <= high with low < likely < high.
+    double Density(double x) const;
+    double Cumulative(double x) const;
+
+    // The value at cumulative probability u in [0, 1]. u = cp takes the upper branch and gives
+    // exactly the mode; with all three values equal every u gives that value.
+    double Inverse(double u) const {
+        // One square root and selections instead of two branches: which branch a sample takes is
+        // a coin toss the processor cannot predict.
+        const bool lower = u < cp;
+        const double root = std::sqrt(Select(lower, u * tempLow, (1.0 - u) * tempHigh));
+        return Select(lower, low + root, high - root);
+    }
+
+    // A value drawn with the owning engine's random generator, or with the given one.
+    double TriRandom() const;
+    double TriRandom(TRandom& random) const;
+
+    TRiskSimulation* Parent() const { return parent; }
+    double Height() const { return height; }
+    double Cp() const { return cp; }
+
+private:
+    TRiskSimulation* parent; // not owned
+    double height = 0;       // peak density
+    double cp = 0;           // cumulative probability at the mode
+    double tempLow = 0;      // (likely - low) * (high - low)
+    double tempHigh = 0;     // (high - low) * (high - likely)
+
+public:
+    std::int32_t id;
+    double low = 0;
+    double likely = 0;
+    double high = 0;
+    double mean = 0;
+    double vars = 0;
+    double stdev = 0;
+};
+
+} // namespace tillwise

@@ -1,0 +1,256 @@
+#include "engine/RiskSimulation.h"
+#include "engine/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace tillwise {
+namespace {
+
+class Engine : public ::testing::Test {
+protected:
+    Engine() : random(1), engine(8, clock, random) {}
+
+    ManualClock clock;
+    TRandom random;
+    TRiskSimulation engine;
+};
+
+TEST_F(Engine, StartsWithEmptyScenarioSlots) {
+    EXPECT_EQ(engine.ScenarioNo, 1);
+    EXPECT_EQ(engine.ScenarioCount, 8);
+    ASSERT_EQ(engine.CM.size(), 9u);
+    ASSERT_EQ(engine.GM.size(), 9u);
+    for (int s = 0; s <= 8; ++s) {
+        ASSERT_EQ(engine.CM[s].size(), 1001u);
+        ASSERT_EQ(engine.GM[s].size(), 1001u);
+        EXPECT_TRUE(
+            std::all_of(engine.CM[s].begin(), engine.CM[s].end(), [](double v) { return v == 0; }));
+        EXPECT_TRUE(
+            std::all_of(engine.GM[s].begin(), engine.GM[s].end(), [](double v) { return v == 0; }));
+    }
+    for (const std::vector<double>* slots :
+         {&engine.CMMean, &engine.CMStd, &engine.GMMean, &engine.GMStd})
+        EXPECT_EQ(*slots, std::vector<double>(9, 0.0));
+    EXPECT_EQ(engine.CMCol, 0);
+    EXPECT_EQ(engine.GMCol, 0);
+    EXPECT_EQ(engine.SamplingMethod, 0);
+    EXPECT_THROW(TRiskSimulation(0, clock, random), std::invalid_argument);
+}
+
+TEST_F(Engine, SetupAllocatesZeroedArraysAndNumbersTheTriangles) {
+    engine.Setup(6, 1000, 5);
+    EXPECT_EQ(engine.Count, 6);
+    EXPECT_EQ(engine.N, 1000);
+    EXPECT_EQ(engine.OutputCount(), 5);
+    ASSERT_EQ(engine.List.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(engine.getTriangle(k).id, k + 1);
+        EXPECT_EQ(engine.getTriangle(k).Parent(), &engine);
+    }
+    EXPECT_EQ(engine.X.Rows(), 7);
+    EXPECT_EQ(engine.X.Columns(), 1001);
+    EXPECT_EQ(engine.Y.Rows(), 6);
+    EXPECT_EQ(engine.Y.Columns(), 1001);
+    EXPECT_EQ(engine.YMean.size(), 6u);
+    EXPECT_EQ(engine.XMean.size(), 7u);
+    for (const TMatrix* matrix : {&engine.XVC, &engine.XR, &engine.XR0, &engine.L2}) {
+        ASSERT_EQ(matrix->Rows(), 7);
+        for (int i = 0; i <= 6; ++i)
+            for (int j = 0; j <= 6; ++j) {
+                const bool unitDiagonal =
+                    i == j && i > 0 && matrix != &engine.XVC && matrix != &engine.L2;
+                EXPECT_EQ((*matrix)[i][j], unitDiagonal ? 1.0 : 0.0) << i << "," << j;
+            }
+    }
+    EXPECT_THROW(engine.getTriangle(6), std::out_of_range);
+    EXPECT_THROW(engine.getTriangle(-1), std::out_of_range);
+    EXPECT_THROW(engine.Setup(-1, 1000, 5), std::invalid_argument);
+
+    // A second Setup starts afresh: new triangles, new sizes.
+    engine.getTriangle(0).SetValue(1, 2, 3);
+    engine.Setup(2, 2000, 1);
+    EXPECT_EQ(engine.List.size(), 2u);
+    EXPECT_EQ(engine.getTriangle(0).high, 0.0);
+    EXPECT_EQ(engine.X.Columns(), 2001);
+}
+
+TEST_F(Engine, SetCorrelationClampsAndStoresBothCells) {
+    engine.Setup(4, 1000, 0);
+    const struct {
+        int i, j;
+        double value, stored;
+    } cases[] = {{1, 2, 1.7, 1.0}, {3, 4, -2.0, -1.0}, {2, 3, 0.3, 0.3}, {4, 1, -0.25, -0.25}};
+    for (const auto& c : cases) {
+        engine.setCorrelation(c.i, c.j, c.value);
+        EXPECT_EQ(engine.XR0[c.i][c.j], c.stored);
+        EXPECT_EQ(engine.XR0[c.j][c.i], c.stored);
+    }
+    EXPECT_THROW(engine.setCorrelation(0, 1, 0.5), std::out_of_range);
+    EXPECT_THROW(engine.setCorrelation(1, 5, 0.5), std::out_of_range);
+    EXPECT_THROW(engine.setCorrelation(1, 2, std::nan("")), std::invalid_argument);
+}
+
+// Inputs filled directly, with a variable count and an iteration count that are not multiples of
+// the blocks the covariance pass works in, checked against the plain two-pass definitions.
+TEST_F(Engine, InputStatisticsMatchTheirDefinitionsAndLeaveTheSamplesAlone) {
+    const int count = 7, n = 1003;
+    engine.Setup(count, n, 0);
+    for (int i = 1; i <= count; ++i)
+        for (int j = 1; j <= n; ++j)
+            engine.X[i][j] =
+                i == 5 ? 2.5 // a constant variable
+                       : std::sin(i * 0.37 + j * 0.011 * i) * i + 100.0 * i + 0.001 * j * (i % 3);
+    const std::vector<double> before(engine.X[0], engine.X[0] + (count + 1) * (n + 1));
+
+    engine.calcStat();
+
+    EXPECT_EQ(std::vector<double>(engine.X[0], engine.X[0] + (count + 1) * (n + 1)), before);
+    std::vector<double> mean(count + 1);
+    for (int i = 1; i <= count; ++i) {
+        const double* row = engine.X[i];
+        mean[i] = 0;
+        for (int j = 1; j <= n; ++j)
+            mean[i] += row[j];
+        mean[i] /= n;
+        EXPECT_DOUBLE_EQ(engine.XMean[i], mean[i]) << i;
+        EXPECT_EQ(engine.XMin[i], *std::min_element(row + 1, row + n + 1)) << i;
+        EXPECT_EQ(engine.XMax[i], *std::max_element(row + 1, row + n + 1)) << i;
+    }
+    for (int i = 1; i <= count; ++i)
+        for (int k = 1; k <= count; ++k) {
+            double sum = 0;
+            for (int j = 1; j <= n; ++j)
+                sum += (engine.X[i][j] - mean[i]) * (engine.X[k][j] - mean[k]);
+            const double covariance = sum / (n - 1);
+            EXPECT_NEAR(engine.XVC[i][k], covariance, 1e-11 * (1 + std::fabs(covariance)))
+                << i << "," << k;
+            EXPECT_EQ(engine.XVC[i][k], engine.XVC[k][i]);
+        }
+    for (int i = 1; i <= count; ++i) {
+        EXPECT_DOUBLE_EQ(engine.XSD[i], std::sqrt(engine.XVC[i][i]));
+        EXPECT_EQ(engine.XR[i][i], 1.0);
+        for (int k = i + 1; k <= count; ++k) {
+            EXPECT_EQ(engine.XR[i][k], engine.XR[k][i]);
+            if (i == 5 || k == 5) {
+                EXPECT_EQ(engine.XR[i][k], 0.0); // zero covariance over the 1e-11 stand-in
+                continue;
+            }
+            EXPECT_NEAR(engine.XR[i][k],
+                        engine.XVC[i][k] / std::sqrt(engine.XVC[i][i] * engine.XVC[k][k]), 1e-15);
+        }
+    }
+    EXPECT_EQ(engine.XSD[5], 0.0);
+}
+
+TEST_F(Engine, InputStatisticsNeedTwoIterations) {
+    engine.Setup(2, 1, 0);
+    EXPECT_THROW(engine.calcStat(), std::runtime_error);
+}
+
+// Fills output rows 3 and 5 (contribution and gross margin) with known values and reduces them.
+class OutputStatistics : public Engine {
+protected:
+    void Run(int scenario, int n, double offset) {
+        engine.CMCol = 3;
+        engine.GMCol = 5;
+        engine.ScenarioNo = scenario;
+        engine.Setup(2, n, 5);
+        // Row 3 holds 0..n-1 in scrambled order (j * 7919 mod n, 7919 prime), plus the offset.
+        for (int j = 1; j <= n; ++j) {
+            engine.Y[3][j] = offset + static_cast<double>((static_cast<long>(j) * 7919) % n);
+            engine.Y[5][j] = 2 * engine.Y[3][j];
+            engine.Y[1][j] = 42.0;
+        }
+        engine.CalcY();
+    }
+};
+
+TEST_F(OutputStatistics, WithThousandIterationsEachPointIsOneSortedValue) {
+    Run(1, 1000, 0.5);
+    for (int k = 1; k <= 1000; ++k) {
+        EXPECT_EQ(engine.CM[1][k], k - 1 + 0.5) << k;
+        EXPECT_EQ(engine.GM[1][k], 2 * (k - 1 + 0.5)) << k;
+    }
+    EXPECT_EQ(engine.CM[1][0], 0.0);
+    EXPECT_DOUBLE_EQ(engine.CMMean[1], 499.5 + 0.5);
+    // Sample standard deviation of 0..n-1: sqrt(n (n + 1) / 12).
+    EXPECT_DOUBLE_EQ(engine.CMStd[1], std::sqrt(1000.0 * 1001.0 / 12.0));
+    EXPECT_DOUBLE_EQ(engine.GMMean[1], 2 * 500.0);
+    EXPECT_DOUBLE_EQ(engine.GMStd[1], 2 * std::sqrt(1000.0 * 1001.0 / 12.0));
+    EXPECT_DOUBLE_EQ(engine.YMean[3], engine.CMMean[1]);
+    EXPECT_DOUBLE_EQ(engine.YStd[5], engine.GMStd[1]);
+}
+
+TEST_F(OutputStatistics, WithTenThousandIterationsEachPointIsTheMeanOfTenSortedValues) {
+    Run(2, 10000, 0.0);
+    for (int k = 1; k <= 1000; ++k) {
+        // Values 10(k - 1) .. 10(k - 1) + 9: their mean is 10(k - 1) + 4.5.
+        EXPECT_DOUBLE_EQ(engine.CM[2][k], 10.0 * (k - 1) + 4.5) << k;
+        if (k > 1) {
+            ASSERT_LE(engine.CM[2][k - 1], engine.CM[2][k]);
+        }
+    }
+    EXPECT_EQ(engine.CM[2][0], 0.0);
+}
+
+TEST_F(OutputStatistics, AConstantRowHasNoSpreadAndAFlatCurve) {
+    Run(1, 5000, 0.0);
+    EXPECT_EQ(engine.YMean[1], 42.0);
+    EXPECT_EQ(engine.YStd[1], 0.0);
+    // Rows left at zero are constant too.
+    EXPECT_EQ(engine.YStd[2], 0.0);
+
+    engine.Setup(2, 5000, 5);
+    for (int j = 1; j <= 5000; ++j)
+        engine.Y[3][j] = 0.1; // a value that summing and dividing would not reproduce exactly
+    engine.CalcY();
+    EXPECT_EQ(engine.CMStd[1], 0.0);
+    EXPECT_EQ(engine.CMMean[1], 0.1);
+    for (int k = 2; k <= 1000; ++k)
+        ASSERT_EQ(engine.CM[1][k], engine.CM[1][1]);
+    EXPECT_NEAR(engine.CM[1][1], 0.1, 1e-15);
+}
+
+TEST_F(OutputStatistics, ARunWritesOnlyItsOwnScenarioSlot) {
+    Run(1, 1000, 0.0);
+    const std::vector<double> firstCurve = engine.CM[1];
+    const double firstMean = engine.CMMean[1];
+
+    Run(3, 1000, 5000.0);
+    EXPECT_EQ(engine.CM[1], firstCurve);
+    EXPECT_EQ(engine.CMMean[1], firstMean);
+    EXPECT_EQ(engine.CM[3][1], 5000.0);
+    for (int s : {0, 2, 4, 5, 6, 7, 8}) {
+        EXPECT_EQ(engine.CM[s], std::vector<double>(1001, 0.0)) << s;
+        EXPECT_EQ(engine.GM[s], std::vector<double>(1001, 0.0)) << s;
+        EXPECT_EQ(engine.CMMean[s], 0.0) << s;
+        EXPECT_EQ(engine.GMStd[s], 0.0) << s;
+    }
+    // Slots survive the next run's Setup and Clear.
+    engine.Setup(4, 5000, 5);
+    engine.Clear();
+    EXPECT_EQ(engine.CM[1], firstCurve);
+    EXPECT_EQ(engine.CM[3][1], 5000.0);
+}
+
+TEST_F(OutputStatistics, RejectsIterationCountsThatMakeNoCurveAndSlotsThatDoNotExist) {
+    for (int n : {0, 1, 500, 1500, 9999}) {
+        engine.Setup(2, n, 5);
+        engine.CMCol = 3;
+        EXPECT_THROW(engine.CalcY(), std::runtime_error) << n;
+    }
+    engine.Setup(2, 1000, 5);
+    engine.ScenarioNo = 9;
+    EXPECT_THROW(engine.CalcY(), std::out_of_range);
+    engine.ScenarioNo = 0;
+    EXPECT_THROW(engine.CalcY(), std::out_of_range);
+    EXPECT_EQ(engine.CM[0], std::vector<double>(1001, 0.0));
+}
+
+} // namespace
+} // namespace tillwise
