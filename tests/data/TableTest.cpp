@@ -1,0 +1,222 @@
+#include "data/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tillwise;
+
+namespace {
+
+std::vector<FieldDef> cropFields() {
+    return {{"Code", FieldType::Int32, 0, {}, {}},
+            {"Name", FieldType::Text, 12, {}, {}},
+            {"Area", FieldType::Int16, 0, {}, {}},
+            {"Price", FieldType::Float64, 0, {}, {}},
+            {"Offered", FieldType::Bool, 0, {}, {}}};
+}
+
+void addCrop(TTable& t, int code, const std::string& name, int area) {
+    t.Append();
+    t.FieldByName("Code").SetInteger(code);
+    t.FieldByName("Name").SetString(name);
+    t.FieldByName("Area").SetInteger(area);
+    t.Post();
+}
+
+std::vector<int> walkCodes(TTable& t) {
+    std::vector<int> codes;
+    for (t.First(); !t.Eof(); t.Next())
+        codes.push_back(t.AsInteger("Code"));
+    return codes;
+}
+
+} // namespace
+
+TEST(Table, NullFieldsReadAsEmptyValuesAndCanBeTested) {
+    TTable t("t", cropFields());
+    t.Append();
+    t.FieldByName("Code").SetInteger(7);
+    t.Post();
+    EXPECT_FALSE(t.IsNull("Code"));
+    for (const char* f : {"Name", "Area", "Price", "Offered"})
+        EXPECT_TRUE(t.IsNull(f)) << f;
+    EXPECT_EQ(t.AsString("Name"), "");
+    EXPECT_EQ(t.AsInteger("Area"), 0);
+    EXPECT_EQ(t.AsFloat("Price"), 0.0);
+    EXPECT_FALSE(t.AsBoolean("Offered"));
+    EXPECT_EQ(t.Fields(0).AsInteger(), 7); // by position too
+}
+
+TEST(Table, WritingOutsideEditModeIsRefused) {
+    TTable t("t", cropFields());
+    addCrop(t, 1, "barley", 1);
+    EXPECT_THROW(t.FieldByName("Code").SetInteger(2), TableError);
+    EXPECT_EQ(t.AsInteger("Code"), 1);
+    t.Edit();
+    t.FieldByName("Code").SetInteger(2);
+    t.Post();
+    EXPECT_EQ(t.AsInteger("Code"), 2);
+}
+
+TEST(Table, TextLongerThanItsFieldIsCut) {
+    TTable t("t", cropFields());
+    addCrop(t, 1, "canola_argentine", 1);
+    EXPECT_EQ(t.AsString("Name"), "canola_argen");
+}
+
+TEST(Table, LocateMovesOnlyWhenARecordMatches) {
+    TTable t("t", cropFields());
+    addCrop(t, 1, "alfalfa", 1);
+    addCrop(t, 2, "barley", 3);
+    addCrop(t, 3, "barley", 5);
+    t.First();
+    EXPECT_TRUE(t.Locate({"Name", "Area"}, {std::string("barley"), 5}));
+    EXPECT_EQ(t.AsInteger("Code"), 3);
+    EXPECT_FALSE(t.Locate({"Name", "Area"}, {std::string("barley"), 4}));
+    EXPECT_EQ(t.AsInteger("Code"), 3) << "cursor stays where it was";
+}
+
+TEST(Table, FilterHidesRecordsFromWalkLocateAndKeyedLookup) {
+    TTable t("t", cropFields());
+    t.SetLookupKey({"Code"});
+    for (int c = 1; c <= 6; ++c)
+        addCrop(t, c, "crop" + std::to_string(c), c % 3);
+    int area = 1;
+    t.SetFilter(
+        [&](const TTable& tbl, int row) { return tbl.IntAt(row, tbl.FieldIndex("Area")) == area; });
+    t.SetFiltered(true);
+    EXPECT_EQ(walkCodes(t), (std::vector<int>{1, 4}));
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_FALSE(t.Locate("Code", 2));
+    EXPECT_FALSE(t.FindKey(2));
+    EXPECT_TRUE(t.FindKey(4));
+
+    area = 2; // the filter's input changed: nothing moves until the refilter
+    EXPECT_EQ(walkCodes(t), (std::vector<int>{1, 4}));
+    t.Refilter();
+    EXPECT_EQ(walkCodes(t), (std::vector<int>{2, 5}));
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 6);
+}
+
+TEST(Table, DeletingWhileWalkingVisitsEveryRemainingRecordOnce) {
+    TTable t("t", cropFields());
+    for (int c = 1; c <= 9; ++c)
+        addCrop(t, c, "x", c % 3 == 0 ? 0 : 1);
+    std::vector<int> visited;
+    t.First();
+    while (!t.Eof()) {
+        visited.push_back(t.AsInteger("Code"));
+        if (t.AsInteger("Area") == 1)
+            t.Delete(); // the cursor now stands on the following record
+        else
+            t.Next();
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(walkCodes(t), (std::vector<int>{3, 6, 9}));
+}
+
+TEST(Table, UniqueIndexOrdersRecordsAndRefusesDuplicates) {
+    TTable t("malt", {{"Percentage", FieldType::Float64, 0, {}, {}},
+                      {"FieldID", FieldType::Int32, 0, {}, {}}});
+    t.SetIndex({"Percentage", "FieldID"}, false);
+    auto add = [&](double p, int f) {
+        t.Append();
+        t.FieldByName("Percentage").SetFloat(p);
+        t.FieldByName("FieldID").SetInteger(f);
+        t.Post();
+    };
+    add(60, 4);
+    add(20, 9);
+    add(60, 2);
+    add(100, 1);
+    std::vector<std::pair<double, int>> walked;
+    for (t.First(); !t.Eof(); t.Next())
+        walked.emplace_back(t.AsFloat("Percentage"), t.AsInteger("FieldID"));
+    EXPECT_EQ(walked, (std::vector<std::pair<double, int>>{{20, 9}, {60, 2}, {60, 4}, {100, 1}}));
+    EXPECT_THROW(add(60, 2), TableError);
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST(Table, RangeConstraintRefusesValuesWithTheFieldsMessage) {
+    TTable t("loc", {{"Meridian", FieldType::Int32, 0, 4.0, 6.0}});
+    t.Append();
+    try {
+        t.FieldByName("Meridian").SetInteger(7);
+        FAIL() << "7 was accepted";
+    } catch (const TableError& e) {
+        EXPECT_STREQ(e.what(),
+                     "7 is not a valid value for field 'Meridian'. The allowed range is 4 to 6");
+    }
+    EXPECT_TRUE(t.IsNull("Meridian"));
+    t.FieldByName("Meridian").SetInteger(5);
+    t.Post();
+    EXPECT_EQ(t.AsInteger("Meridian"), 5);
+}
+
+TEST(Table, EveryChangeOfAValueReachesEverySubscriberOfThatField) {
+    TTable t("t", cropFields());
+    std::vector<std::string> seen;
+    t.Subscribe("Price", [&](TField f) { seen.push_back("a" + f.AsString()); });
+    t.Subscribe("Price", [&](TField f) { seen.push_back("b" + f.AsString()); });
+    t.Subscribe("Code", [&](TField) { seen.push_back("code"); });
+    t.Append();
+    t.FieldByName("Price").SetFloat(2.5);
+    t.FieldByName("Price").SetFloat(2.5); // no change, no notice
+    t.FieldByName("Price").Clear();
+    t.Post();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a2.5", "b2.5", "a", "b"}));
+}
+
+TEST(Table, HandlersMayWriteOtherFieldsOfTheRecord) {
+    TTable t("t", cropFields());
+    t.Subscribe("Area", [&](TField f) { t.FieldByName("Price").SetFloat(f.AsInteger() * 10.0); });
+    t.Append();
+    t.FieldByName("Area").SetInteger(3);
+    t.Post();
+    EXPECT_EQ(t.AsFloat("Price"), 30.0);
+}
+
+TEST(Table, KeyedLookupOnTwoFields) {
+    TTable t("rates", {{"Code", FieldType::Int32, 0, {}, {}},
+                       {"TRW", FieldType::Int32, 0, {}, {}},
+                       {"Rate", FieldType::Float64, 0, {}, {}}});
+    t.SetLookupKey({"Code", "TRW"});
+    for (int code : {1, 2, 1032})
+        for (int trw : {401001, 401002}) {
+            t.Append();
+            t.FieldByName("Code").SetInteger(code);
+            t.FieldByName("TRW").SetInteger(trw);
+            t.FieldByName("Rate").SetFloat(code + trw / 1e6);
+            t.Post();
+        }
+    ASSERT_TRUE(t.FindKey(1032, 401001));
+    EXPECT_DOUBLE_EQ(t.AsFloat("Rate"), 1032.401001);
+    EXPECT_FALSE(t.FindKey(1032, 401099));
+    EXPECT_DOUBLE_EQ(t.AsFloat("Rate"), 1032.401001);
+    t.Delete();
+    EXPECT_FALSE(t.FindKey(1032, 401001));
+    ASSERT_TRUE(t.FindKey(1, 401002));
+    EXPECT_DOUBLE_EQ(t.AsFloat("Rate"), 1.401002);
+}
+
+TEST(Table, EmptyDataSetRemovesEveryRecord) {
+    TTable t("t", cropFields());
+    addCrop(t, 1, "a", 1);
+    addCrop(t, 2, "b", 1);
+    t.EmptyDataSet();
+    EXPECT_EQ(t.RecordCount(), 0);
+    t.First();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_TRUE(t.IsNull("Code"));
+}
+
+TEST(Table, NonNumberWrittenToANumberFieldIsRefused) {
+    TTable t("t", cropFields());
+    t.Append();
+    EXPECT_THROW(t.FieldByName("Price").SetString("12,5x"), TableError);
+    t.FieldByName("Price").SetString("1,234.5");
+    EXPECT_DOUBLE_EQ(t.AsFloat("Price"), 1234.5);
+}
