@@ -1,13 +1,25 @@
 // tillwise-cli: the program's tables, scenario files and runs without a display.
+//
+// main only dispatches; each command group lives in its own file and registers its subcommands.
 
-#include <cstdio>
-#include <cstring>
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+
+#include "Commands.h"
 
 int main(int argc, char* argv[]) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: tillwise-cli <command> ...");
-        return argc < 2 ? 2 : 0;
+    CLI::App app{"Tillwise$ without a display", "tillwise-cli"};
+    app.require_subcommand(1);
+    tillwise::cli::AddTablesCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const std::exception& e) {
+        std::cerr << "tillwise-cli: " << e.what() << "\n";
+        return 1;
     }
-    std::fprintf(stderr, "tillwise-cli: unknown command '%s'\n", argv[1]);
-    return 2;
+    return 0;
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Export of the built-in reference tables as CSV files, for advisers who audit the shipped data.
+
+#include <filesystem>
+#include <ostream>
+
+namespace tillwise {
+class TTable;
+}
+
+namespace tillwise::cli {
+
+// One CSV file per table: a header row of field names, then every record in table order. Nulls
+// are empty cells, numbers are written in their shortest round-trip form, texts are quoted when
+// they hold a comma, a quote or a line break.
+void WriteCsv(const TTable& table, std::ostream& out);
+
+// Writes every built-in table to DIR/<table name>.csv, creating DIR when needed.
+void ExportBuiltInTables(const std::filesystem::path& dir);
+
+} // namespace tillwise::cli
