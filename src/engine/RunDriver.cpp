@@ -1,0 +1,530 @@
+#include "engine/RunDriver.h"
+
+#include "data/DmRisk.h"
+#include "data/NumberFormat.h"
+#include "data/Table.h"
+#include "engine/Breakeven.h"
+#include "engine/Correlations.h"
+#include "engine/InsurancePayout.h"
+#include "engine/RiskSimulation.h"
+#include "engine/Statistics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace tillwise {
+
+namespace {
+
+constexpr int kOutputRows = 5; // revenue, insurance payouts, CM, share rent, GM
+constexpr int kRevenueRow = 1, kPayoutRow = 2, kCMRow = 3, kShareRow = 4, kGMRow = 5;
+
+std::optional<double> OptionalFloat(const TTable& record, std::string_view name) {
+    if (record.IsNull(name))
+        return std::nullopt;
+    return record.AsFloat(name);
+}
+
+// ---------------------------------------------------------------------------------- checks
+
+const char* BlankLabel(const RunField& f) {
+    // Each blank input replaces the label of the one before, so the last blank is named.
+    const char* label = nullptr;
+    if (!f.Acres)
+        label = "Acres ";
+    if (!f.YieldLow)
+        label = "Worst Possible Yield";
+    if (!f.YieldHigh)
+        label = "Best Possible Yield";
+    if (!f.YieldMost)
+        label = "Most Likely Yield";
+    if (!f.PriceLow)
+        label = "Worst Possible Price";
+    if (!f.PriceHigh)
+        label = "Best Possible Price";
+    if (!f.PriceMost)
+        label = "Most Likely Price";
+    if (f.IsMaltBarley()) {
+        if (!f.PriceLow2)
+            label = "Worst Possible Price";
+        if (!f.PriceHigh2)
+            label = "Best Possible Price";
+        if (!f.PriceMost2)
+            label = "Most Likely Price";
+        if (!f.MaltBarley)
+            label = "Malt Barley Percentage";
+    }
+    return label;
+}
+
+// Only called when nothing is blank.
+const char* OrderMessage(const RunField& f) {
+    const char* message = nullptr;
+    if (*f.YieldLow > *f.YieldMost)
+        message = "Worst Possible Yield is greater than Most Likely Yield.";
+    if (*f.YieldHigh < *f.YieldMost)
+        message = "Best Possible Yield is less than Most Likely Yield.";
+    if (*f.PriceLow > *f.PriceMost)
+        message = "Worst Possible Price is greater than Most Likely Price.";
+    if (*f.PriceHigh < *f.PriceMost)
+        message = "Best Possible Price is less than Most Likely Price.";
+    if (f.IsMaltBarley()) {
+        if (*f.PriceLow2 > *f.PriceMost2)
+            message = "Worst Possible Price is greater than Most Likely Price.";
+        if (*f.PriceHigh2 < *f.PriceMost2)
+            message = "Best Possible Price is less than Most Likely Price.";
+        if (*f.MaltBarley < 0 || *f.MaltBarley > 100)
+            message = "Malt Barley Percentage must be between 0 and 100";
+    }
+    return message;
+}
+
+// ---------------------------------------------------------------------------------- sampling
+
+std::vector<CorrelationField> CorrelationFields(const std::vector<RunField>& fields) {
+    std::vector<CorrelationField> result;
+    result.reserve(fields.size());
+    for (const RunField& f : fields)
+        result.push_back({f.Crop, f.SFI == kIrrigatedLandUse});
+    return result;
+}
+
+// Yield triangle p and price triangle h + p of every field. With a malt step's upper percentage,
+// a malt barley field whose malt percentage is below it takes its feed barley prices.
+void SetTriangles(TRiskSimulation& engine, const std::vector<RunField>& fields,
+                  std::optional<double> maltStepUpper = std::nullopt) {
+    const int h = static_cast<int>(fields.size());
+    for (int p = 1; p <= h; ++p) {
+        const RunField& f = fields[static_cast<std::size_t>(p - 1)];
+        engine.getTriangle(p - 1).SetValue(*f.YieldLow, *f.YieldMost, *f.YieldHigh);
+        const bool feedPrices = maltStepUpper && f.IsMaltBarley() && *f.MaltBarley < *maltStepUpper;
+        if (feedPrices)
+            engine.getTriangle(h + p - 1).SetValue(*f.PriceLow2, *f.PriceMost2, *f.PriceHigh2);
+        else
+            engine.getTriangle(h + p - 1).SetValue(*f.PriceLow, *f.PriceMost, *f.PriceHigh);
+    }
+}
+
+struct MaltStepContext {
+    TRiskSimulation& main;
+    TRiskSimulation& malt;
+    const std::vector<RunField>& fields;
+    const std::vector<CorrelationField>& correlationFields;
+    int riskArea;
+    TTable& cdsPYMatrix;
+};
+
+// Re-samples the iterations of the malt step (b, c]: a malt barley field is priced at malt
+// prices when its malt percentage is at least c, at feed prices otherwise.
+void RunMaltStep(const MaltStepContext& run, double c, double b) {
+    if (!(c > b))
+        return;
+    const int N = run.main.N;
+    const int lo = static_cast<int>(std::trunc(b * N / 100.0));
+    const int hi = static_cast<int>(std::trunc(c * N / 100.0));
+    const int e = hi - lo;
+    // Two percentages closer than one iteration make a step without iterations: nothing to do,
+    // and the steps still cover every iteration once.
+    if (e <= 0)
+        return;
+    // The input statistics that end every sampling pass need two iterations, so a step of one
+    // iteration samples two and keeps the first; both follow the same distributions.
+    const int sampled = std::max(e, 2);
+    const int h = static_cast<int>(run.fields.size());
+    run.malt.Setup(2 * h, sampled, kOutputRows);
+    run.malt.SamplingMethod = run.main.SamplingMethod;
+    SetTriangles(run.malt, run.fields, c);
+    SetupCorrelations(run.malt, run.correlationFields, run.riskArea, run.cdsPYMatrix);
+    run.malt.CalcInput();
+    for (int i = 1; i <= 2 * h; ++i)
+        std::copy(run.malt.X[i] + 1, run.malt.X[i] + 1 + e, run.main.X[i] + lo + 1);
+}
+
+// ---------------------------------------------------------------------------------- margins
+
+// What the margin loop needs of a field, read once before the loop.
+struct FieldPlan {
+    double acres = 0;
+    double B = 0, C = 0, B14 = 0;
+    bool shareRent = false; // C1 empty and C2 filled
+    double C2 = 0, C3 = 0, C4 = 0, C5 = 0, B4 = 0, seedFertChem = 0;
+    bool insured = false; // insurance taken and the crop has insurance prices
+    InsuranceTerms terms;
+    int cropAverages = -1; // index of the crop's farm averages when insured
+};
+
+// A crop's acre-weighted average yield and price in every iteration.
+struct CropAverages {
+    int crop = 0;
+    std::vector<double> yield, price; // [0..N]
+};
+
+std::vector<FieldPlan> PlanFields(const std::vector<RunField>& fields, TTable& cdsCIPrice,
+                                  std::vector<CropAverages>& averages) {
+    const int springField = cdsCIPrice.FieldIndex("SpringPrice");
+    const int floorField = cdsCIPrice.FieldIndex("FloorPrice");
+    std::vector<FieldPlan> plans;
+    plans.reserve(fields.size());
+    for (const RunField& f : fields) {
+        FieldPlan plan;
+        plan.acres = *f.Acres;
+        plan.B = f.B;
+        plan.C = f.C;
+        plan.B14 = f.BItem(14);
+        plan.shareRent = !f.C1 && f.C2;
+        plan.C2 = f.C2.value_or(0.0);
+        plan.C3 = f.C3;
+        plan.C4 = f.C4;
+        plan.C5 = f.C5;
+        plan.B4 = f.BItem(4);
+        plan.seedFertChem = f.BItem(1) + f.BItem(2) + f.BItem(3);
+        // A crop without insurance prices pays nothing.
+        if (f.Insurance && cdsCIPrice.FindKey(f.Crop)) {
+            const int row = cdsCIPrice.Row();
+            plan.insured = true;
+            plan.terms.springPrice = cdsCIPrice.FloatAt(row, springField);
+            plan.terms.floorPrice = cdsCIPrice.FloatAt(row, floorField); // empty reads as 0
+            plan.terms.insuredYield = f.CoverageAdjustment * CoverageFraction(f.CoverageLevel);
+            plan.terms.priceEndorsement = f.SPE;
+            auto it = std::find_if(averages.begin(), averages.end(),
+                                   [&](const CropAverages& a) { return a.crop == f.Crop; });
+            if (it == averages.end()) {
+                averages.push_back({f.Crop, {}, {}});
+                it = averages.end() - 1;
+            }
+            plan.cropAverages = static_cast<int>(it - averages.begin());
+        }
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
+// Once per iteration and crop, so the margin loop stays linear in the number of fields.
+void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunField>& fields,
+                         std::vector<CropAverages>& averages) {
+    const int h = static_cast<int>(fields.size());
+    const int N = engine.N;
+    for (CropAverages& crop : averages) {
+        crop.yield.assign(static_cast<std::size_t>(N) + 1, 0.0);
+        crop.price.assign(static_cast<std::size_t>(N) + 1, 0.0);
+        double area = 0.0;
+        for (const RunField& f : fields)
+            if (f.Crop == crop.crop)
+                area += *f.Acres;
+        if (!(area > 0.0))
+            continue; // no positive area: both averages 0
+        for (int q = 1; q <= h; ++q) {
+            const RunField& f = fields[static_cast<std::size_t>(q - 1)];
+            if (f.Crop != crop.crop)
+                continue;
+            const double acres = *f.Acres;
+            const double* yield = engine.X[q];
+            const double* price = engine.X[h + q];
+            for (int j = 1; j <= N; ++j) {
+                crop.yield[static_cast<std::size_t>(j)] += acres * yield[j];
+                crop.price[static_cast<std::size_t>(j)] += acres * price[j];
+            }
+        }
+        for (int j = 1; j <= N; ++j) {
+            crop.yield[static_cast<std::size_t>(j)] /= area;
+            crop.price[static_cast<std::size_t>(j)] /= area;
+        }
+    }
+}
+
+// One field's margins in every iteration, added to the farm totals. Fields are taken one after
+// another, so each total still receives its fields' terms in column order.
+template <bool Insured, bool ShareRent>
+void FieldMargins(const FieldPlan& plan, const double* yield, const double* price,
+                  const CropAverages* averages, TMatrix& Y, double* cmValues, double* gmValues,
+                  int N) {
+    const double acres = plan.acres;
+    double* revenueRow = Y[kRevenueRow];
+    double* payoutRow = Y[kPayoutRow];
+    double* cmRow = Y[kCMRow];
+    double* shareRow = Y[kShareRow];
+    double* gmRow = Y[kGMRow];
+    for (int j = 1; j <= N; ++j) {
+        const double revenue = yield[j] * price[j];
+        double payout = 0.0;
+        if constexpr (Insured)
+            payout = CropInsurancePayout(plan.terms, averages->yield[static_cast<std::size_t>(j)],
+                                         averages->price[static_cast<std::size_t>(j)]);
+        const double cm = revenue - plan.B + payout;
+        double gm = cm - plan.C + plan.B14;
+        double share = 0.0;
+        if constexpr (ShareRent) {
+            share = plan.C2 * (revenue + payout - plan.B4) / 100.0 -
+                    plan.C3 * plan.seedFertChem / 100.0 - plan.C4 + plan.C5;
+            gm -= std::max(share, 0.0); // the owner never pays the tenant
+        }
+        revenueRow[j] += acres * revenue;
+        payoutRow[j] += acres * payout;
+        cmRow[j] += acres * cm;
+        shareRow[j] += acres * share;
+        gmRow[j] += acres * gm;
+        cmValues[j - 1] = cm;
+        gmValues[j - 1] = gm;
+    }
+}
+
+void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
+                const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues) {
+    const int h = static_cast<int>(plans.size());
+    const int N = engine.N;
+    for (int p = 1; p <= h; ++p) {
+        const FieldPlan& plan = plans[static_cast<std::size_t>(p - 1)];
+        const CropAverages* crop =
+            plan.insured ? &averages[static_cast<std::size_t>(plan.cropAverages)] : nullptr;
+        const double* yield = engine.X[p];
+        const double* price = engine.X[h + p];
+        double* cm = cmValues[p - 1];
+        double* gm = gmValues[p - 1];
+        if (plan.insured && plan.shareRent)
+            FieldMargins<true, true>(plan, yield, price, crop, engine.Y, cm, gm, N);
+        else if (plan.insured)
+            FieldMargins<true, false>(plan, yield, price, crop, engine.Y, cm, gm, N);
+        else if (plan.shareRent)
+            FieldMargins<false, true>(plan, yield, price, crop, engine.Y, cm, gm, N);
+        else
+            FieldMargins<false, false>(plan, yield, price, crop, engine.Y, cm, gm, N);
+        engine.PercentDone += engine.GetSmartShare() / h;
+        engine.UpdateProgress();
+    }
+}
+
+// ---------------------------------------------------------------------------------- results
+
+void WriteGridColumn(const TRiskSimulation& engine, int s,
+                     const std::array<std::string, 3>& targets, RunResults& results) {
+    results.GridRow(3) = FormatFloat("$#,##0", engine.CMMean[s]);
+    results.GridRow(4) = FormatFloat("$#,##0", engine.CMStd[s]);
+    if (engine.CMMean[s] != 0)
+        results.GridRow(5) = FormatFloat("###.00%", engine.CMStd[s] / engine.CMMean[s] * 100.0);
+    results.GridRow(6) = FormatFloat("$#,##0", engine.GMMean[s]);
+    results.GridRow(7) = FormatFloat("$#,##0", engine.GMStd[s]);
+    if (engine.GMMean[s] != 0)
+        results.GridRow(8) = FormatFloat("###.00%", engine.GMStd[s] / engine.GMMean[s] * 100.0);
+
+    const std::vector<double>& curve = engine.GM[static_cast<std::size_t>(s)];
+    results.GridRow(9) = FormatFloat("0.00%", ChanceBelow(curve, 0.0));
+    for (int row = 10; row <= 11; ++row) {
+        const std::optional<double> target =
+            GridNumber(targets[static_cast<std::size_t>(row - 10)]);
+        results.GridRow(row) = target ? FormatFloat("0.00%", ChanceBelow(curve, *target)) : "";
+    }
+    const std::optional<double> chance = GridNumber(targets[2]);
+    results.GridRow(12) = chance ? FormatFloat("$#,##0", LevelAtChance(curve, *chance)) : "";
+}
+
+void FillSummary(const std::vector<RunField>& fields, const TRiskSimulation& engine,
+                 const RunResults& results,
+                 std::array<double, ScenarioSummaries::kItems + 1>& item) {
+    item.fill(0.0);
+    const std::vector<double>& YMean = engine.YMean;
+    const std::vector<double>& YStd = engine.YStd;
+    item[1] = YMean[kRevenueRow] + YMean[kPayoutRow];
+    double cashRent = 0.0;
+    for (const RunField& f : fields) {
+        const double acres = *f.Acres;
+        for (int k = 1; k <= 14; ++k)
+            item[static_cast<std::size_t>(1 + k)] += acres * f.BItem(k);
+        cashRent += acres * f.C1.value_or(0.0);
+        item[18] += acres * f.C6;
+        item[20] += acres * f.C7;
+        item[31] += acres;
+    }
+    for (int k = 2; k <= 15; ++k)
+        item[16] += item[static_cast<std::size_t>(k)];
+    item[17] = cashRent + YMean[kShareRow];
+    item[21] = item[17] + item[18] + item[19] + item[20];
+    item[22] = item[16] + item[21] - item[15];
+    item[23] = YMean[kCMRow];
+    item[24] = YMean[kGMRow];
+    item[25] = YStd[kGMRow];
+    if (YMean[kCMRow] != 0)
+        item[26] = YStd[kCMRow] / YMean[kCMRow] * 100.0;
+    if (YMean[kGMRow] != 0)
+        item[27] = YStd[kGMRow] / YMean[kGMRow] * 100.0;
+    // The break-even chance as the comparison grid shows it, without its "%".
+    const std::string& breakEven = *results.GridRow(9);
+    item[28] = GridNumber(breakEven.substr(0, breakEven.size() - 1)).value_or(0.0);
+}
+
+void RequireRunnable(const RunInputs& inputs, TRiskSimulation& mainEngine,
+                     TRiskSimulation& maltEngine) {
+    const int N = inputs.iterations;
+    if (N != 1000 && N != 5000 && N != 10000)
+        throw std::invalid_argument("a run takes 1000, 5000 or 10000 iterations, not " +
+                                    std::to_string(N));
+    if (inputs.scenario < 1 || inputs.scenario > mainEngine.ScenarioCount)
+        throw std::invalid_argument("scenario " + std::to_string(inputs.scenario) +
+                                    " has no slot in the engine");
+    if (mainEngine.CMCol != kCMRow || mainEngine.GMCol != kGMRow)
+        throw std::invalid_argument("the main engine must keep the CM total in output row 3 and "
+                                    "the GM total in row 5");
+    if (&mainEngine.Random() != &maltEngine.Random())
+        throw std::invalid_argument("both engines must draw from the same random generator");
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------ public
+
+RunField RunFieldFromRecord(const TTable& r) {
+    RunField f;
+    f.FieldID = r.AsInteger("FieldID");
+    f.Crop = r.AsInteger("Crop");
+    f.SFI = r.AsInteger("SFI");
+    f.Acres = OptionalFloat(r, "Acres");
+    f.YieldLow = OptionalFloat(r, "YieldLow");
+    f.YieldHigh = OptionalFloat(r, "YieldHigh");
+    f.YieldMost = OptionalFloat(r, "YieldMost");
+    f.PriceLow = OptionalFloat(r, "PriceLow");
+    f.PriceHigh = OptionalFloat(r, "PriceHigh");
+    f.PriceMost = OptionalFloat(r, "PriceMost");
+    f.PriceLow2 = OptionalFloat(r, "PriceLow2");
+    f.PriceHigh2 = OptionalFloat(r, "PriceHigh2");
+    f.PriceMost2 = OptionalFloat(r, "PriceMost2");
+    f.MaltBarley = OptionalFloat(r, "MaltBarley");
+    f.Insurance = r.AsBoolean("Insurance");
+    f.SPE = r.AsBoolean("SPE");
+    f.CoverageLevel = r.AsInteger("CoverageLevel");
+    f.CoverageAdjustment = r.AsFloat("CoverageAdjustment");
+    static constexpr std::array<const char*, 14> kVariableCosts = {
+        "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10", "B11", "B12", "B13", "B14"};
+    for (std::size_t k = 0; k < kVariableCosts.size(); ++k)
+        f.Bk[k] = r.AsFloat(kVariableCosts[k]);
+    f.B = r.AsFloat("B");
+    f.C1 = OptionalFloat(r, "C1");
+    f.C2 = OptionalFloat(r, "C2");
+    f.C3 = r.AsFloat("C3");
+    f.C4 = r.AsFloat("C4");
+    f.C5 = r.AsFloat("C5");
+    f.C6 = r.AsFloat("C6");
+    f.C7 = r.AsFloat("C7");
+    f.C = r.AsFloat("C");
+    return f;
+}
+
+RunTables::RunTables(TdmRisk& dm)
+    : cdsMalt(dm.cdsMalt), cdsPYMatrix(dm.cdsPYMatrix), cdsCIPrice(dm.cdsCIPrice) {}
+
+std::optional<double> GridNumber(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return std::nullopt;
+    const std::size_t end = text.find_last_not_of(" \t") + 1;
+    double value = 0.0;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<RunRefusal> CheckRunFields(const std::vector<RunField>& fields) {
+    if (fields.size() < 2)
+        return RunRefusal{"Select at least 2 crops", -1};
+    for (std::size_t p = 0; p < fields.size(); ++p) {
+        if (const char* label = BlankLabel(fields[p]))
+            return RunRefusal{std::string("Blank value: ") + label, static_cast<int>(p)};
+        if (const char* message = OrderMessage(fields[p]))
+            return RunRefusal{std::string("Invalid data: ") + message, static_cast<int>(p)};
+    }
+    return std::nullopt;
+}
+
+RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
+                       TRiskSimulation& maltEngine, RunTables tables,
+                       ScenarioSummaries& summaries) {
+    RunOutcome outcome;
+    if ((outcome.refusal = CheckRunFields(inputs.fields)))
+        return outcome;
+    RequireRunnable(inputs, mainEngine, maltEngine);
+
+    const std::vector<RunField>& fields = inputs.fields;
+    const int h = static_cast<int>(fields.size());
+    const int N = inputs.iterations;
+    const int s = inputs.scenario;
+
+    // cdsMalt lists the malt barley fields by (percentage, field); its index orders the steps.
+    TTable& malt = tables.cdsMalt;
+    malt.EmptyDataSet();
+    for (const RunField& f : fields)
+        if (f.IsMaltBarley()) {
+            malt.Append();
+            malt.FieldByName("Percentage").SetFloat(*f.MaltBarley);
+            malt.FieldByName("FieldID").SetInteger(f.FieldID);
+            malt.Post();
+        }
+
+    if (mainEngine.StatusBar != nullptr)
+        mainEngine.StatusBar->SetPanelText(2, "");
+    TRandom& random = mainEngine.Random();
+    if (inputs.seed)
+        random.Seed(*inputs.seed);
+    else
+        random.Randomize(mainEngine.Clock());
+
+    mainEngine.Setup(2 * h, N, kOutputRows);
+    TMatrix cmValues(h, N), gmValues(h, N); // each field's margins per acre, iteration by iteration
+    mainEngine.SamplingMethod = 1;
+    mainEngine.ScenarioNo = s;
+
+    SetTriangles(mainEngine, fields);
+    const std::vector<CorrelationField> correlationFields = CorrelationFields(fields);
+    SetupCorrelations(mainEngine, correlationFields, inputs.riskArea, tables.cdsPYMatrix);
+    mainEngine.CalcInput();
+
+    if (!malt.IsEmpty()) {
+        const MaltStepContext context{mainEngine,        maltEngine,      fields,
+                                      correlationFields, inputs.riskArea, tables.cdsPYMatrix};
+        std::vector<double> percentages;
+        for (malt.First(); !malt.Eof(); malt.Next())
+            percentages.push_back(malt.AsFloat("Percentage"));
+        double b = 0.0;
+        for (const double percentage : percentages) {
+            RunMaltStep(context, percentage, b);
+            b = percentage;
+        }
+        RunMaltStep(context, 100.0, b);
+    }
+
+    std::vector<CropAverages> averages;
+    const std::vector<FieldPlan> plans = PlanFields(fields, tables.cdsCIPrice, averages);
+    ComputeCropAverages(mainEngine, fields, averages);
+    MarginLoop(mainEngine, plans, averages, cmValues, gmValues);
+
+    mainEngine.AddSmartTick();
+    mainEngine.CalcY();
+
+    RunResults& results = outcome.results;
+    results.fields.resize(static_cast<std::size_t>(h));
+    for (int p = 0; p < h; ++p) {
+        FieldResult& r = results.fields[static_cast<std::size_t>(p)];
+        r.CM = Mean(cmValues[p], N);
+        r.CMSD = StandardDeviation(cmValues[p], N, r.CM);
+        r.GM = Mean(gmValues[p], N);
+        r.GMSD = StandardDeviation(gmValues[p], N, r.GM);
+    }
+
+    WriteGridColumn(mainEngine, s, inputs.targets, results);
+    FillSummary(fields, mainEngine, results,
+                summaries.ScenarioSummary[static_cast<std::size_t>(s)]);
+
+    mainEngine.PercentDone = 1.0;
+    mainEngine.UpdateProgress();
+    mainEngine.AddSmartTick();
+    mainEngine.UpdateSmartShare();
+    results.time = mainEngine.CountTime("Time");
+    if (mainEngine.StatusBar != nullptr)
+        mainEngine.StatusBar->SetPanelText(2, results.time);
+    return outcome;
+}
+
+} // namespace tillwise
