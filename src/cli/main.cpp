@@ -8,11 +8,13 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "ScenarioFileCommands.h"
 
 int main(int argc, char* argv[]) {
     CLI::App app{"Tillwise$ without a display", "tillwise-cli"};
     app.require_subcommand(1);
     tillwise::cli::AddTablesCommand(app);
+    tillwise::cli::AddScenarioFileCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
