@@ -143,6 +143,17 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
         std::copy(run.malt.X[i] + 1, run.malt.X[i] + 1 + e, run.main.X[i] + lo + 1);
 }
 
+// Credits the four phases of a sampling pass (drawing, correlating and transforming, the two
+// passes of the input statistics) as done, so the phase marks of the run stay where progress
+// learning expects them.
+void SkipSamplingPhases(TRiskSimulation& engine) {
+    for (int phase = 0; phase < 4; ++phase) {
+        engine.PercentDone += engine.GetSmartShare();
+        engine.UpdateProgress();
+        engine.AddSmartTick();
+    }
+}
+
 // ---------------------------------------------------------------------------------- margins
 
 // What the margin loop needs of a field, read once before the loop.
@@ -479,9 +490,18 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
     SetTriangles(mainEngine, fields);
     const std::vector<CorrelationField> correlationFields = CorrelationFields(fields);
     SetupCorrelations(mainEngine, correlationFields, inputs.riskArea, tables.cdsPYMatrix);
-    mainEngine.CalcInput();
+    // With a malt barley field the malt steps re-sample every iteration of the run, so a sampling
+    // pass of the main engine would be overwritten completely: it is skipped, with the input
+    // statistics that end it (nothing reads the main engine's input statistics; they stay 0 after
+    // such a run). The samples follow the same distributions and correlations either way; only
+    // the random numbers consumed differ.
+    const bool maltStepsCoverAll = !malt.IsEmpty();
+    if (maltStepsCoverAll)
+        SkipSamplingPhases(mainEngine);
+    else
+        mainEngine.CalcInput();
 
-    if (!malt.IsEmpty()) {
+    if (maltStepsCoverAll) {
         const MaltStepContext context{mainEngine,        maltEngine,      fields,
                                       correlationFields, inputs.riskArea, tables.cdsPYMatrix};
         std::vector<double> percentages;

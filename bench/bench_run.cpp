@@ -1,0 +1,53 @@
+// A whole run of one scenario: 32 fields, 10 000 iterations, every field insured, one malt
+// barley field at 60 %, from the field checks to the scenario summary and the comparison grid
+// texts, over the built-in reference tables.
+
+#include "../tests/cli/BenchFarm.h"
+#include "data/DmRisk.h"
+#include "data/refdata/EmbeddedTables.h"
+#include "engine/Clock.h"
+#include "engine/RiskSimulation.h"
+#include "engine/RunDriver.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tillwise;
+
+struct RunFixture {
+    RunFixture()
+        : dm(BuiltInTablePacket), mainEngine(8, clock, random), maltEngine(1, clock, random),
+          record("record") {
+        mainEngine.CMCol = 3;
+        mainEngine.GMCol = 5;
+        record.Define(FieldRecordFields());
+        testing::AppendBenchFarm(record, 1, 32);
+        for (record.First(); !record.Eof(); record.Next())
+            inputs.fields.push_back(RunFieldFromRecord(record));
+        inputs.riskArea = testing::kBenchRiskArea;
+        inputs.iterations = 10000;
+        inputs.seed = 20200312;
+    }
+    SteadyClock clock;
+    TRandom random;
+    TdmRisk dm;
+    TRiskSimulation mainEngine, maltEngine;
+    TTable record;
+    RunInputs inputs;
+    ScenarioSummaries summaries;
+};
+
+void WholeRun(benchmark::State& state) {
+    RunFixture fixture;
+    fixture.inputs.fields.resize(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        RunOutcome outcome = RunScenario(fixture.inputs, fixture.mainEngine, fixture.maltEngine,
+                                         RunTables(fixture.dm), fixture.summaries);
+        benchmark::DoNotOptimize(outcome.results.fields.data());
+    }
+    state.counters["GMMean"] = fixture.mainEngine.GMMean[1];
+}
+BENCHMARK(WholeRun)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
