@@ -60,6 +60,8 @@ public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t Size() const override { return bytes_.size(); }
     void Read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (out.empty())
+            return;
         std::memcpy(out.data(), bytes_.data() + offset, out.size());
     }
 
