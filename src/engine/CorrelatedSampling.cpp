@@ -1,6 +1,7 @@
 #include "engine/CorrelatedSampling.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tillwise {
 namespace {
@@ -19,6 +20,10 @@ void ZeroPivotAndColumn(int i, int e, TMatrix& L) {
 }
 
 } // namespace
+
+double NormalCDF(double x) {
+    return NormalCDFLanes(vec::Broadcast(x))[0];
+}
 
 bool CholeskyBlock(const TMatrix& A, int s, int e, TMatrix& L) {
     bool independent = true;

@@ -4,9 +4,7 @@
 // probability. The sampling pass itself is TRiskSimulation::TriRandom.
 
 #include "engine/Matrix.h"
-#include "engine/Select.h"
-
-#include <cmath>
+#include "engine/VectorMath.h"
 
 namespace tillwise {
 
@@ -24,18 +22,26 @@ bool CholeskyBlock(const TMatrix& A, int s, int e, TMatrix& L);
 
 // Standard normal cumulative distribution (Abramowitz and Stegun 26.2.17, error below 7.5e-8);
 // exactly 0 below -60 and exactly 1 above 60.
-inline double NormalCDF(double x) {
-    if (x > 60.0)
-        return 1.0;
-    if (x < -60.0)
-        return 0.0;
-    const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
-    const double d = 0.3989423 * std::exp(-x * x / 2.0);
-    const double p =
+double NormalCDF(double x);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// NormalCDF of four scores at once, with the engine's own exponential (vec::Exp, a few units in
+// the last place from the exact value, far inside the formula's own error); NormalCDF(x) is lane
+// 0 of this, so a score gets the same probability alone as inside a batch.
+[[gnu::always_inline]] inline vec::Doubles NormalCDFLanes(vec::Doubles x) {
+    const vec::Doubles t = 1.0 / (1.0 + 0.2316419 * vec::Abs(x));
+    const vec::Doubles d = 0.3989423 * vec::Exp(-x * x / 2.0);
+    const vec::Doubles p =
         1.0 - d * t *
                   (0.31938153 +
                    t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
-    return Select(x >= 0.0, p, 1.0 - p); // the sign is a coin toss: no jump
+    const vec::Doubles zero = vec::Broadcast(0.0), one = vec::Broadcast(1.0);
+    return vec::Select(x > 60.0, one,
+                       vec::Select(x < -60.0, zero, vec::Select(x >= 0.0, p, 1.0 - p)));
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace tillwise

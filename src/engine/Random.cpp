@@ -1,5 +1,10 @@
 #include "engine/Random.h"
 
+#include "engine/VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace tillwise {
 
 // The four state words come from SplitMix64 over the seed, which never yields an all-zero state
@@ -15,9 +20,59 @@ void TRandom::Seed(std::uint64_t seed) {
     }
 }
 
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The deviates of `count` accepted pairs (count a multiple of the lane count): the same
+// arithmetic as PolarDeviate, lane by lane.
+[[gnu::always_inline]] inline void PolarDeviates(const double* firsts, const double* squares,
+                                                 int count, double* deviates) {
+    for (int k = 0; k < count; k += vec::kLanes) {
+        const vec::Doubles u1 = vec::Load(firsts + k);
+        const vec::Doubles s = vec::Load(squares + k);
+        vec::Store(deviates + k, vec::RoundToFloat(u1 * vec::Sqrt(-2.0 * vec::Log(s) / s)));
+    }
+}
+
+#pragma GCC diagnostic pop
+
+using PolarDeviatesFunction = void (*)(const double*, const double*, int, double*);
+
+// Compiled for processors with AVX2 (four lanes per instruction) and for any processor; every
+// lane goes through the same IEEE operations, so both give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] void PolarDeviatesWide(const double* firsts, const double* squares,
+                                               int count, double* deviates) {
+    PolarDeviates(firsts, squares, count, deviates);
+}
+void PolarDeviatesBaseline(const double* firsts, const double* squares, int count,
+                           double* deviates) {
+    PolarDeviates(firsts, squares, count, deviates);
+}
+PolarDeviatesFunction ChoosePolarDeviates() {
+    return __builtin_cpu_supports("avx2") ? PolarDeviatesWide : PolarDeviatesBaseline;
+}
+#else
+PolarDeviatesFunction ChoosePolarDeviates() {
+    return [](const double* firsts, const double* squares, int count, double* deviates) {
+        PolarDeviates(firsts, squares, count, deviates);
+    };
+}
+#endif
+
+} // namespace
+
+double TRandom::PolarDeviate(double u1, double s) {
+    return static_cast<float>(u1 * std::sqrt(-2.0 * vec::Log(s) / s));
+}
+
 void TRandom::NormalDeviates(double* values, int count) {
-    constexpr int kBatch = 256;
-    double firsts[kBatch], squares[kBatch];
+    static const PolarDeviatesFunction polarDeviates = ChoosePolarDeviates();
+    constexpr int kBatch = 256; // a multiple of the lane count
+    // Lanes past the end of a short last batch compute a harmless deviate of s = 1/2.
+    double firsts[kBatch], squares[kBatch], deviates[kBatch];
     for (int done = 0; done < count;) {
         const int batch = count - done < kBatch ? count - done : kBatch;
         // Accepted pairs are kept by moving the write position only when a pair is accepted, a
@@ -31,8 +86,13 @@ void TRandom::NormalDeviates(double* values, int count) {
             squares[accepted] = s;
             accepted += Accepted(s) ? 1 : 0;
         }
-        for (int k = 0; k < batch; ++k)
-            values[done + k] = PolarDeviate(firsts[k], squares[k]);
+        const int lanes = (batch + vec::kLanes - 1) / vec::kLanes * vec::kLanes;
+        for (int k = batch; k < lanes; ++k) {
+            firsts[k] = 0.0;
+            squares[k] = 0.5;
+        }
+        polarDeviates(firsts, squares, lanes, deviates);
+        std::copy(deviates, deviates + batch, values + done);
         done += batch;
     }
 }

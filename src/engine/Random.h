@@ -52,9 +52,9 @@ public:
 
 private:
     static bool Accepted(double s) { return s < 1.0 && s != 0.0; } // s = 0 would give 0 / 0
-    static double PolarDeviate(double u1, double s) {
-        return static_cast<float>(u1 * std::sqrt(-2.0 * std::log(s) / s));
-    }
+    // u1 * sqrt(-2 ln s / s) rounded to single precision, with the engine's own logarithm
+    // (vec::Log, not the C library's) so a seed gives the same deviates on every machine.
+    static double PolarDeviate(double u1, double s);
     static std::uint64_t RotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
     std::uint64_t state_[4];

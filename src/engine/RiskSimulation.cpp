@@ -164,6 +164,82 @@ void TRiskSimulation::TriRandom() {
     calcStat();
 }
 
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// One variable over a chunk of `length` iterations: correlated[q] = the sum over the `terms`
+// nonzero factor entries of weights[t] * rows[t][q], added in ascending order of t, then
+// values[q] = the triangle's value at NormalCDF(correlated[q]).
+[[gnu::always_inline]] inline void CorrelateAndTransform(int terms, const double* weights,
+                                                         const double* const* rows, int length,
+                                                         const TTriangle& triangle,
+                                                         double* correlated, double* values) {
+    std::fill(correlated, correlated + length, 0.0);
+    // Four terms at a time, so each partial sum is loaded and stored once per four terms; the
+    // terms are still added one after another in ascending order.
+    int t = 0;
+    for (; t + 3 < terms; t += 4) {
+        const double w0 = weights[t], w1 = weights[t + 1], w2 = weights[t + 2], w3 = weights[t + 3];
+        const double *s0 = rows[t], *s1 = rows[t + 1], *s2 = rows[t + 2], *s3 = rows[t + 3];
+        for (int q = 0; q < length; ++q) {
+            double sum = correlated[q];
+            sum += w0 * s0[q];
+            sum += w1 * s1[q];
+            sum += w2 * s2[q];
+            sum += w3 * s3[q];
+            correlated[q] = sum;
+        }
+    }
+    for (; t < terms; ++t) {
+        const double weight = weights[t];
+        const double* score = rows[t];
+        for (int q = 0; q < length; ++q)
+            correlated[q] += weight * score[q];
+    }
+    const TTriangle local = triangle; // a copy: its fields stay in registers
+    int q = 0;
+    for (; q + vec::kLanes <= length; q += vec::kLanes)
+        vec::Store(values + q, local.InverseLanes(NormalCDFLanes(vec::Load(correlated + q))));
+    for (; q < length; ++q)
+        values[q] = local.Inverse(NormalCDF(correlated[q]));
+}
+
+#pragma GCC diagnostic pop
+
+using CorrelateAndTransformFunction = void (*)(int, const double*, const double* const*, int,
+                                               const TTriangle&, double*, double*);
+
+// Compiled for processors with AVX2 and for any processor. Both run the same IEEE operations on
+// every element in the same order (only more elements side by side), so they give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] void CorrelateAndTransformWide(int terms, const double* weights,
+                                                       const double* const* rows, int length,
+                                                       const TTriangle& triangle,
+                                                       double* correlated, double* values) {
+    CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, values);
+}
+void CorrelateAndTransformBaseline(int terms, const double* weights, const double* const* rows,
+                                   int length, const TTriangle& triangle, double* correlated,
+                                   double* values) {
+    CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, values);
+}
+CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
+    return __builtin_cpu_supports("avx2") ? CorrelateAndTransformWide
+                                          : CorrelateAndTransformBaseline;
+}
+#else
+CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
+    return [](int terms, const double* weights, const double* const* rows, int length,
+              const TTriangle& triangle, double* correlated, double* values) {
+        CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, values);
+    };
+}
+#endif
+
+} // namespace
+
 // Turns the independent scores of variables first..last into correlated ones and those into
 // values of each variable's triangle. Iterations are taken a chunk at a time: the chunk's scores
 // are copied out first (so all of them are read before any is overwritten), then each variable's
@@ -173,6 +249,8 @@ void TRiskSimulation::TriRandom() {
 void TRiskSimulation::CorrelateBlock(int first, int last) {
     if (first > last)
         return;
+    static const CorrelateAndTransformFunction correlateAndTransform =
+        ChooseCorrelateAndTransform();
     constexpr int kChunk = 100; // progress moves every 100 iterations
     const int size = last - first + 1;
     std::vector<double> scores(static_cast<std::size_t>(size) * kChunk);
@@ -186,9 +264,8 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
             std::copy(X[first + k] + j0, X[first + k] + j0 + length,
                       scores.data() + static_cast<std::size_t>(k) * kChunk);
         for (int k = 0; k < size; ++k) {
-            // The nonzero factor entries of row k (uncorrelated pairs and dependent rows add
-            // nothing), taken four at a time so each partial sum is loaded and stored once per
-            // four terms; the terms are still added one after another in ascending order.
+            // The nonzero factor entries of row k: uncorrelated pairs and dependent rows add
+            // nothing.
             const double* factor = L2[first + k] + first;
             int terms = 0;
             for (int l = 0; l <= k; ++l)
@@ -198,37 +275,9 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
                         scores.data() + static_cast<std::size_t>(l) * kChunk;
                     ++terms;
                 }
-            std::fill(correlated, correlated + length, 0.0);
-            int t = 0;
-            for (; t + 3 < terms; t += 4) {
-                const double w0 = weights[static_cast<std::size_t>(t)],
-                             w1 = weights[static_cast<std::size_t>(t + 1)],
-                             w2 = weights[static_cast<std::size_t>(t + 2)],
-                             w3 = weights[static_cast<std::size_t>(t + 3)];
-                const double *s0 = rows[static_cast<std::size_t>(t)],
-                             *s1 = rows[static_cast<std::size_t>(t + 1)],
-                             *s2 = rows[static_cast<std::size_t>(t + 2)],
-                             *s3 = rows[static_cast<std::size_t>(t + 3)];
-                for (int q = 0; q < length; ++q) {
-                    double sum = correlated[q];
-                    sum += w0 * s0[q];
-                    sum += w1 * s1[q];
-                    sum += w2 * s2[q];
-                    sum += w3 * s3[q];
-                    correlated[q] = sum;
-                }
-            }
-            for (; t < terms; ++t) {
-                const double weight = weights[static_cast<std::size_t>(t)];
-                const double* score = rows[static_cast<std::size_t>(t)];
-                for (int q = 0; q < length; ++q)
-                    correlated[q] += weight * score[q];
-            }
-            const TTriangle triangle = *List[static_cast<std::size_t>(
-                first + k - 1)]; // a copy: its fields stay in registers
-            double* values = X[first + k] + j0;
-            for (int q = 0; q < length; ++q)
-                values[q] = triangle.Inverse(NormalCDF(correlated[q]));
+            correlateAndTransform(terms, weights.data(), rows.data(), length,
+                                  *List[static_cast<std::size_t>(first + k - 1)], correlated,
+                                  X[first + k] + j0);
         }
         if ((j0 + length - 1) % kChunk == 0)
             Step(GetSmartShare() * 50.0 / N);
@@ -272,55 +321,55 @@ void TRiskSimulation::calcStat() {
 
 namespace {
 
+// The covariance pass works on panels of this many rows of X at a time.
 constexpr int kPanelRows = 4;
+// and on stretches of this many iterations of every row at a time (a multiple of the lane
+// count), so that the stretch of all rows stays in the cache while every panel passes over it.
+constexpr int kStretch = 1024;
 
-// The helpers below are inlined into the two compiled variants; the warning about passing wide
-// vectors between functions compiled for different targets does not apply to them.
+using vec::Doubles;
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Four doubles side by side; the compiler maps them onto whatever vector registers it targets.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
-
-[[gnu::always_inline]] inline Lanes LoadLanes(const double* values) {
-    Lanes lanes;
-    std::memcpy(&lanes, values, sizeof lanes);
-    return lanes;
-}
-
-[[gnu::always_inline]] inline double Total(Lanes lanes) {
+[[gnu::always_inline]] inline double Total(Doubles lanes) {
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-// sums[r] = the sum over j = 1..n of a[r][j] * b[j] for four rows a: each stretch of b is read
-// once for all four, and every sum is split over lanes held in named registers (a single running
-// sum would make each addition wait for the one before).
-[[gnu::always_inline]] inline void FourCrossSums(const double* const* a, const double* b, int n,
-                                                 double* sums) {
-    Lanes s0{}, s1{}, s2{}, s3{};
-    int j = 1;
-    for (; j + 3 <= n; j += 4) {
-        const Lanes bj = LoadLanes(b + j);
-        s0 += LoadLanes(a[0] + j) * bj;
-        s1 += LoadLanes(a[1] + j) * bj;
-        s2 += LoadLanes(a[2] + j) * bj;
-        s3 += LoadLanes(a[3] + j) * bj;
+// For r < 4 and c < columns (1 or 2): lanes[r][c] += a[r][q..q+3] * b[c][q..q+3] for each group
+// of four q in 0..length-1, one group after another. Each pair of rows (r, c) thus keeps its own
+// four-lane running sum in its own register, whatever the panel and the stretch it is worked
+// in, while a stretch of every row is read once for several sums.
+template <int columns>
+[[gnu::always_inline]] inline void AccumulatePanel(const double* const* a, const double* const* b,
+                                                   int length, double* const* lanes) {
+    Doubles sum[kPanelRows][columns];
+    for (int r = 0; r < kPanelRows; ++r)
+        for (int c = 0; c < columns; ++c)
+            sum[r][c] = vec::Load(lanes[r * columns + c]);
+    for (int q = 0; q < length; q += vec::kLanes) {
+        Doubles bq[columns];
+        for (int c = 0; c < columns; ++c)
+            bq[c] = vec::Load(b[c] + q);
+        for (int r = 0; r < kPanelRows; ++r) {
+            const Doubles aq = vec::Load(a[r] + q);
+            for (int c = 0; c < columns; ++c)
+                sum[r][c] += aq * bq[c];
+        }
     }
-    sums[0] = Total(s0);
-    sums[1] = Total(s1);
-    sums[2] = Total(s2);
-    sums[3] = Total(s3);
-    for (; j <= n; ++j)
-        for (int r = 0; r < 4; ++r)
-            sums[r] += a[r][j] * b[j];
+    for (int r = 0; r < kPanelRows; ++r)
+        for (int c = 0; c < columns; ++c)
+            vec::Store(lanes[r * columns + c], sum[r][c]);
 }
 
+// The sum over j = 1..n of a[j] * b[j] in two four-lane running sums over groups of eight, then
+// the rest one by one: for the rows of a last, incomplete panel.
 [[gnu::always_inline]] inline double CrossSum(const double* a, const double* b, int n) {
-    Lanes s0{}, s1{};
+    Doubles s0 = vec::Broadcast(0.0), s1 = vec::Broadcast(0.0);
     int j = 1;
     for (; j + 7 <= n; j += 8) {
-        s0 += LoadLanes(a + j) * LoadLanes(b + j);
-        s1 += LoadLanes(a + j + 4) * LoadLanes(b + j + 4);
+        s0 += vec::Load(a + j) * vec::Load(b + j);
+        s1 += vec::Load(a + j + 4) * vec::Load(b + j + 4);
     }
     double sum = Total(s0) + Total(s1);
     for (; j <= n; ++j)
@@ -328,74 +377,143 @@ using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
     return sum;
 }
 
-[[gnu::always_inline]] inline void PanelCrossSums(int rows, const double* const* a, const double* b,
-                                                  int n, double* sums) {
-    if (rows == 4)
-        return FourCrossSums(a, b, n, sums);
-    for (int r = 0; r < rows; ++r)
-        sums[r] = CrossSum(a[r], b, n);
-}
-
 #pragma GCC diagnostic pop
 
 // The same code compiled twice: for processors with AVX2 (four lanes in one register) and for
 // any x86-64 or other processor. Both add the same products in the same order.
+using AccumulateFunction = void (*)(int, const double* const*, const double* const*, int,
+                                    double* const*);
+using CrossSumFunction = double (*)(const double*, const double*, int);
+
+void AccumulatePanelAny(int columns, const double* const* a, const double* const* b, int length,
+                        double* const* lanes) {
+    if (columns == 2)
+        AccumulatePanel<2>(a, b, length, lanes);
+    else
+        AccumulatePanel<1>(a, b, length, lanes);
+}
+double CrossSumAny(const double* a, const double* b, int n) {
+    return CrossSum(a, b, n);
+}
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2")]] void PanelCrossSumsWide(int rows, const double* const* a, const double* b,
-                                                int n, double* sums) {
-    PanelCrossSums(rows, a, b, n, sums);
+[[gnu::target("avx2")]] void AccumulatePanelWide(int columns, const double* const* a,
+                                                 const double* const* b, int length,
+                                                 double* const* lanes) {
+    if (columns == 2)
+        AccumulatePanel<2>(a, b, length, lanes);
+    else
+        AccumulatePanel<1>(a, b, length, lanes);
 }
-void PanelCrossSumsBaseline(int rows, const double* const* a, const double* b, int n,
-                            double* sums) {
-    PanelCrossSums(rows, a, b, n, sums);
+[[gnu::target("avx2")]] double CrossSumWide(const double* a, const double* b, int n) {
+    return CrossSum(a, b, n);
 }
-using CrossSumsFunction = void (*)(int, const double* const*, const double*, int, double*);
-CrossSumsFunction ChooseCrossSums() {
-    return __builtin_cpu_supports("avx2") ? PanelCrossSumsWide : PanelCrossSumsBaseline;
+bool HasAvx2() {
+    return __builtin_cpu_supports("avx2");
 }
 #else
-using CrossSumsFunction = void (*)(int, const double* const*, const double*, int, double*);
-CrossSumsFunction ChooseCrossSums() {
-    return [](int rows, const double* const* a, const double* b, int n, double* sums) {
-        PanelCrossSums(rows, a, b, n, sums);
-    };
+constexpr AccumulateFunction AccumulatePanelWide = AccumulatePanelAny;
+constexpr CrossSumFunction CrossSumWide = CrossSumAny;
+bool HasAvx2() {
+    return false;
 }
 #endif
 
 } // namespace
 
-// XVC[i][k] for k >= i: the sample covariance, from a centred copy of X (so X itself is never
-// changed and keeps exactly the sampled values). Rows are taken a panel of a few at a time so
-// that every later row streams through the cache once per panel rather than once per row.
+// XVC[i][k] for k >= i: the sample covariance of the centred rows X[i][j] - XMean[i] (X itself is
+// never changed and keeps exactly the sampled values).
+//
+// For a row i in a complete panel of four, the sum over j of the centred products is built in
+// four lanes (lane m takes the iterations j = 4g + m + 1), which are added as
+// (lane 0 + lane 1) + (lane 2 + lane 3); the iterations past the last group of four are then
+// added one by one. For the rows of a last, incomplete panel the sum goes through CrossSum. The
+// work is ordered for the cache, a stretch of iterations at a time with each stretch centred into
+// a small scratch block, but every sum takes its terms in exactly that order.
+//
+// Progress: Count steps of GetSmartShare / Count, spread evenly over the work.
 void TRiskSimulation::Covariance() {
-    const std::size_t stride = static_cast<std::size_t>(N) + 1;
-    centred_.resize((static_cast<std::size_t>(Count) + 1) * stride);
-    auto centredRow = [&](int i) { return centred_.data() + static_cast<std::size_t>(i) * stride; };
-    for (int i = 1; i <= Count; ++i) {
-        const double* row = X[i];
-        double* centred = centredRow(i);
-        const double mean = XMean[i];
-        for (int j = 1; j <= N; ++j)
-            centred[j] = row[j] - mean;
+    static const bool wide = HasAvx2();
+    static const AccumulateFunction accumulate = wide ? AccumulatePanelWide : AccumulatePanelAny;
+    static const CrossSumFunction crossSum = wide ? CrossSumWide : CrossSumAny;
+
+    const int fullRows = Count / kPanelRows * kPanelRows; // rows 1..fullRows form whole panels
+    const int grouped = N / vec::kLanes * vec::kLanes;    // iterations 1..grouped form groups
+    const auto width = static_cast<std::size_t>(Count) + 1;
+    const auto lanesOf = [&](int i, int k) {
+        return laneSums_.data() + (static_cast<std::size_t>(i) * width + k) * vec::kLanes;
+    };
+    laneSums_.assign(width * width * vec::kLanes, 0.0);
+    centred_.resize(width * kStretch);
+    const auto centredRow = [&](int i) {
+        return centred_.data() + static_cast<std::size_t>(i) * kStretch;
+    };
+
+    const int panels = fullRows / kPanelRows;
+    const int stretches = (grouped + kStretch - 1) / kStretch;
+    const long long units = static_cast<long long>(panels) * stretches;
+    long long unitsDone = 0;
+    int stepsDone = 0;
+    const auto stepTo = [&](int steps) {
+        for (; stepsDone < steps; ++stepsDone)
+            Step(GetSmartShare() / Count);
+    };
+
+    for (int j0 = 1; j0 <= grouped; j0 += kStretch) {
+        const int length = std::min(kStretch, grouped - j0 + 1);
+        for (int i = 1; i <= Count; ++i) {
+            const double* row = X[i] + j0;
+            double* centred = centredRow(i);
+            const double mean = XMean[i];
+            for (int q = 0; q < length; ++q)
+                centred[q] = row[q] - mean;
+        }
+        for (int i0 = 1; i0 <= fullRows; i0 += kPanelRows) {
+            const double* panel[kPanelRows];
+            for (int r = 0; r < kPanelRows; ++r)
+                panel[r] = centredRow(i0 + r);
+            for (int k = i0; k <= Count; k += 2) {
+                const int columns = std::min(2, Count - k + 1);
+                const double* others[2] = {centredRow(k), centredRow(k + columns - 1)};
+                double* lanes[kPanelRows * 2];
+                for (int r = 0; r < kPanelRows; ++r)
+                    for (int c = 0; c < columns; ++c)
+                        lanes[r * columns + c] = lanesOf(i0 + r, k + c);
+                accumulate(columns, panel, others, length, lanes);
+            }
+            ++unitsDone;
+            stepTo(static_cast<int>(Count * unitsDone / units));
+        }
     }
 
-    static const CrossSumsFunction crossSums = ChooseCrossSums();
-    const double* panel[kPanelRows];
-    double sums[kPanelRows];
-    for (int i0 = 1; i0 <= Count; i0 += kPanelRows) {
-        const int rows = std::min(kPanelRows, Count - i0 + 1);
-        for (int r = 0; r < rows; ++r)
-            panel[r] = centredRow(i0 + r);
-        for (int k = i0; k <= Count; ++k) {
-            crossSums(rows, panel, centredRow(k), N, sums);
-            for (int r = 0; r < rows && i0 + r <= k; ++r)
-                XVC[i0 + r][k] = sums[r] / (N - 1);
+    for (int i = 1; i <= fullRows; ++i) {
+        const double meanI = XMean[i];
+        for (int k = i; k <= Count; ++k) {
+            const double meanK = XMean[k];
+            double sum = Total(vec::Load(lanesOf(i, k)));
+            for (int j = grouped + 1; j <= N; ++j)
+                sum += (X[i][j] - meanI) * (X[k][j] - meanK);
+            XVC[i][k] = sum / (N - 1);
         }
-        for (int r = 0; r < rows; ++r) {
-            XR[i0 + r][i0 + r] = 1.0;
-            Step(GetSmartShare() / Count);
+        XR[i][i] = 1.0;
+    }
+
+    // The rows of the last, incomplete panel, over whole centred rows.
+    if (fullRows < Count) {
+        const std::size_t stride = static_cast<std::size_t>(N) + 1;
+        centred_.assign((Count - fullRows) * stride, 0.0);
+        const auto wholeRow = [&](int i) {
+            return centred_.data() + static_cast<std::size_t>(i - fullRows - 1) * stride;
+        };
+        for (int i = fullRows + 1; i <= Count; ++i)
+            for (int j = 1; j <= N; ++j)
+                wholeRow(i)[j] = X[i][j] - XMean[i];
+        for (int i = fullRows + 1; i <= Count; ++i) {
+            for (int k = i; k <= Count; ++k)
+                XVC[i][k] = crossSum(wholeRow(i), wholeRow(k), N) / (N - 1);
+            XR[i][i] = 1.0;
         }
     }
+    stepTo(Count);
 }
 
 void TRiskSimulation::CalcY() {

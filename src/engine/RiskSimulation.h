@@ -105,7 +105,10 @@ private:
 
     const IClock& clock_;
     TRandom& random_;
-    std::vector<double> centred_; // scratch of the covariance pass, kept between runs
+    // Scratch of the covariance pass, kept between runs: centred stretches of X, and the four-lane
+    // running sums of every pair of rows.
+    std::vector<double> centred_;
+    std::vector<double> laneSums_;
 };
 
 // The colour of a fraction f in [0, 1] along the visible spectrum (violet to red), as 0x00BBGGRR;

@@ -3,6 +3,7 @@
 // the inverse transform that maps a probability to a value of it.
 
 #include "engine/Select.h"
+#include "engine/VectorMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,13 +35,29 @@ public:
         return Select(lower, low + root, high - root);
     }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    // Inverse of four probabilities at once, lane by lane the same operations as Inverse.
+    [[gnu::always_inline]] vec::Doubles InverseLanes(vec::Doubles u) const {
+        const vec::Integers lower = u < cp;
+        const vec::Doubles root = vec::Sqrt(vec::Select(lower, u * tempLow, (1.0 - u) * tempHigh));
+        return vec::Select(lower, low + root, high - root);
+    }
+#pragma GCC diagnostic pop
+
     // A value drawn with the owning engine's random generator, or with the given one.
     double TriRandom() const;
     double TriRandom(TRandom& random) const;
 
-    TRiskSimulation* Parent() const { return parent; }
-    double Height() const { return height; }
-    double Cp() const { return cp; }
+    TRiskSimulation* Parent() const {
+        return parent;
+    }
+    double Height() const {
+        return height;
+    }
+    double Cp() const {
+        return cp;
+    }
 
 private:
     TRiskSimulation* parent; // not owned
