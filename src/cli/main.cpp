@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "RunCommand.h"
 #include "ScenarioFileCommands.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     app.require_subcommand(1);
     tillwise::cli::AddTablesCommand(app);
     tillwise::cli::AddScenarioFileCommands(app);
+    tillwise::cli::AddRunCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

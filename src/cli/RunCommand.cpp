@@ -1,0 +1,292 @@
+#include "RunCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScenarioFileCommands.h"
+#include "app/core/FarmState.h"
+#include "app/core/RiskData.h"
+#include "data/DmRisk.h"
+#include "data/NumberFormat.h"
+#include "data/RiskTables.h"
+#include "data/refdata/EmbeddedTables.h"
+#include "engine/Clock.h"
+#include "engine/RiskSimulation.h"
+#include "engine/RunDriver.h"
+
+namespace tillwise::cli {
+
+namespace {
+
+struct RunOptions {
+    std::string file;
+    int scenario = 1;
+    bool all = false;
+    int iterations = 10000;
+    std::optional<std::uint64_t> seed;
+    std::vector<std::string> targets; // two money targets
+    std::optional<std::string> chance;
+    bool json = false;
+    bool time = false;
+};
+
+// One scenario's run as the command reports it.
+struct ScenarioRun {
+    int scenario = 0;
+    std::string description;
+    std::optional<std::string> warning; // refused
+    std::vector<RunField> fields;
+    RunResults results;
+    double CMMean = 0, CMStd = 0, GMMean = 0, GMStd = 0;
+    std::vector<double> CM, GM; // the quantile curves, 1000 points, block 1 first
+};
+
+// The fields in use of a scenario: the records at field positions 1, 2, ... up to the first
+// missing position, as the main window's columns show them.
+std::vector<RunField> FieldsInUse(TTable& store, int scenario) {
+    std::vector<RunField> fields;
+    for (int position = 1; position <= kFieldsPerScenario; ++position) {
+        if (!store.Locate({"ScenarioID", "FieldID"}, {scenario, position}))
+            break;
+        fields.push_back(RunFieldFromRecord(store));
+    }
+    return fields;
+}
+
+bool ScenarioIsBlank(TTable& store, int scenario) {
+    return !store.Locate("ScenarioID", scenario);
+}
+
+// Column 0 of the comparison grid as the comparison window composes its labels.
+std::string GridLabel(int row, const std::array<std::string, 3>& targets) {
+    static const char* const kFixed[] = {"Expected Contribution Margin",
+                                         "Standard Deviation of CM",
+                                         "Coefficient of Variation of CM",
+                                         "Expected Gross Margin",
+                                         "Standard Deviation of GM",
+                                         "Coefficient of Variation of GM",
+                                         "The chance of Gross Margin below $0 is:"};
+    if (row <= 9)
+        return kFixed[row - 3];
+    const std::string& text = targets[static_cast<std::size_t>(row - 10)];
+    const std::optional<double> number = GridNumber(text);
+    if (row <= 11)
+        return "The chance of GM below " + (number ? FormatFloat("$#,##0", *number) : text) +
+               " is:";
+    return "There is a " + (number ? FormatFloat("0", *number) : text) + "% chance of a GM below:";
+}
+
+std::string SummaryLabel(int item) {
+    if (item == 31)
+        return "Total Acres";
+    if (item == 19 || item == 29 || item == 30)
+        return "(not used)";
+    // Items 1..18 and 20..28 carry the 27 report labels in order.
+    const int label = item <= 18 ? item - 1 : item - 2;
+    return std::string(kReportRowLabels[static_cast<std::size_t>(label)]);
+}
+
+std::string Money(double v) {
+    return FormatFloat("#,##0.00", v);
+}
+
+void PrintScenario(const ScenarioRun& run, const ScenarioSummaries& summaries,
+                   const RunOptions& options, std::ostream& out) {
+    out << "Scenario " << run.scenario;
+    if (!run.description.empty())
+        out << ": " << run.description;
+    out << "\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "  %5s %5s %10s %12s %12s %12s %12s\n", "Field", "Crop",
+                  "Acres", "CM/acre", "CMSD", "GM/acre", "GMSD");
+    out << line;
+    for (std::size_t p = 0; p < run.fields.size(); ++p) {
+        const RunField& f = run.fields[p];
+        const FieldResult& r = run.results.fields[p];
+        std::snprintf(line, sizeof line, "  %5d %5d %10s %12s %12s %12s %12s\n", f.FieldID, f.Crop,
+                      FormatFloat("#,##0.##", f.Acres.value_or(0)).c_str(), Money(r.CM).c_str(),
+                      Money(r.CMSD).c_str(), Money(r.GM).c_str(), Money(r.GMSD).c_str());
+        out << line;
+    }
+    const auto& item = summaries.ScenarioSummary[static_cast<std::size_t>(run.scenario)];
+    out << "  Summary (whole farm)\n";
+    for (int k = 1; k <= ScenarioSummaries::kItems; ++k) {
+        std::snprintf(line, sizeof line, "  %4d  %-52s %16s\n", k, SummaryLabel(k).c_str(),
+                      Money(item[static_cast<std::size_t>(k)]).c_str());
+        out << line;
+    }
+    if (options.time)
+        out << "  " << run.results.time << "\n";
+    out << "\n";
+}
+
+// The comparison grid rows 3 to 12 with a column per scenario run.
+void PrintGrid(const std::vector<ScenarioRun>& runs, const std::array<std::string, 3>& targets,
+               std::ostream& out) {
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "%-44s", "");
+    out << cell;
+    for (const ScenarioRun& run : runs) {
+        std::snprintf(cell, sizeof cell, " %14s",
+                      ("Scenario " + std::to_string(run.scenario)).c_str());
+        out << cell;
+    }
+    out << "\n";
+    for (int row = RunResults::kFirstGridRow; row <= RunResults::kLastGridRow; ++row) {
+        std::snprintf(cell, sizeof cell, "%-44s", GridLabel(row, targets).c_str());
+        out << cell;
+        for (const ScenarioRun& run : runs) {
+            const std::optional<std::string>& text = run.results.GridRow(row);
+            std::snprintf(cell, sizeof cell, " %14s", text ? text->c_str() : "");
+            out << cell;
+        }
+        out << "\n";
+    }
+}
+
+nlohmann::ordered_json ScenarioJson(const ScenarioRun& run, const ScenarioSummaries& summaries,
+                                    const RunOptions& options) {
+    nlohmann::ordered_json j;
+    j["Scenario"] = run.scenario;
+    j["Description"] = run.description;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+    for (std::size_t p = 0; p < run.fields.size(); ++p) {
+        const FieldResult& r = run.results.fields[p];
+        fields.push_back({{"FieldID", run.fields[p].FieldID},
+                          {"CM", r.CM},
+                          {"CMSD", r.CMSD},
+                          {"GM", r.GM},
+                          {"GMSD", r.GMSD}});
+    }
+    j["Fields"] = fields;
+    j["CMMean"] = run.CMMean;
+    j["CMStd"] = run.CMStd;
+    j["GMMean"] = run.GMMean;
+    j["GMStd"] = run.GMStd;
+    const auto& item = summaries.ScenarioSummary[static_cast<std::size_t>(run.scenario)];
+    j["ScenarioSummary"] = std::vector<double>(item.begin() + 1, item.end());
+    nlohmann::ordered_json grid;
+    for (int row = RunResults::kFirstGridRow; row <= RunResults::kLastGridRow; ++row)
+        grid[std::to_string(row)] = run.results.GridRow(row).value_or("");
+    j["Grid"] = grid;
+    j["CM"] = run.CM;
+    j["GM"] = run.GM;
+    if (options.time)
+        j["Time"] = run.results.time;
+    return j;
+}
+
+int Run(const RunOptions& options) {
+    FarmState state;
+    OpenScenarioFile(options.file, state, BuiltInCropUnits());
+    const int riskAreaIndex = state.values.riskAreaIndex[0];
+
+    TdmRisk dm([](std::string_view name) { return BuiltInTablePacket(name); });
+    dm.SetRiskAreaIndexSource([riskAreaIndex] { return riskAreaIndex; });
+    SteadyClock clock;
+    TRandom random;
+    TRiskSimulation mainEngine(kScenarioCount, clock, random);
+    mainEngine.CMCol = 3;
+    mainEngine.GMCol = 5;
+    TRiskSimulation maltEngine(1, clock, random);
+    ScenarioSummaries summaries;
+
+    RunInputs inputs;
+    inputs.iterations = options.iterations;
+    inputs.riskArea = riskAreaIndex >= 0 ? riskAreaIndex + 1 : 0;
+    if (options.targets.size() == 2)
+        inputs.targets = {options.targets[0], options.targets[1], inputs.targets[2]};
+    if (options.chance)
+        inputs.targets[2] = *options.chance;
+    // Every run is seeded alike, so the reported seed repeats the whole command's output.
+    inputs.seed = options.seed.value_or(clock.TickCount());
+
+    std::vector<int> scenarios;
+    if (options.all) {
+        for (int s = 1; s <= kScenarioCount; ++s)
+            if (!ScenarioIsBlank(state.store, s))
+                scenarios.push_back(s);
+    } else {
+        scenarios.push_back(options.scenario);
+    }
+
+    std::vector<ScenarioRun> runs;
+    bool refused = false;
+    for (const int s : scenarios) {
+        ScenarioRun run;
+        run.scenario = s;
+        run.description = state.values.descriptions[static_cast<std::size_t>(s - 1)];
+        run.fields = FieldsInUse(state.store, s);
+        inputs.scenario = s;
+        inputs.fields = run.fields;
+        RunOutcome outcome = RunScenario(inputs, mainEngine, maltEngine, RunTables(dm), summaries);
+        if (outcome.Refused()) {
+            const RunRefusal& r = *outcome.refusal;
+            run.warning = r.Warning("Field # " + std::to_string(r.field + 1));
+            std::cerr << "Warning: scenario " << s << ": " << *run.warning << "\n";
+            refused = true;
+            continue;
+        }
+        run.results = std::move(outcome.results);
+        run.CMMean = mainEngine.CMMean[s];
+        run.CMStd = mainEngine.CMStd[s];
+        run.GMMean = mainEngine.GMMean[s];
+        run.GMStd = mainEngine.GMStd[s];
+        run.CM.assign(mainEngine.CM[s].begin() + 1, mainEngine.CM[s].end());
+        run.GM.assign(mainEngine.GM[s].begin() + 1, mainEngine.GM[s].end());
+        runs.push_back(std::move(run));
+    }
+
+    if (options.json) {
+        nlohmann::ordered_json j;
+        j["Iterations"] = options.iterations;
+        j["Seed"] = *inputs.seed;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const ScenarioRun& run : runs)
+            list.push_back(ScenarioJson(run, summaries, options));
+        j["Scenarios"] = list;
+        std::cout << j.dump(2) << "\n";
+    } else {
+        std::cout << "Iterations: " << options.iterations << ", seed: " << *inputs.seed << "\n\n";
+        for (const ScenarioRun& run : runs)
+            PrintScenario(run, summaries, options, std::cout);
+        if (!runs.empty())
+            PrintGrid(runs, inputs.targets, std::cout);
+    }
+    return refused ? 1 : 0;
+}
+
+} // namespace
+
+void AddRunCommand(CLI::App& app) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* run = app.add_subcommand("run", "Simulate scenarios of a scenario file");
+    run->add_option("file", options->file, "Scenario file (.crs)")->required();
+    auto* scenario = run->add_option("--scenario", options->scenario, "Scenario to run (1..8)")
+                         ->check(CLI::Range(1, kScenarioCount));
+    run->add_flag("--all", options->all, "Run every non-blank scenario")->excludes(scenario);
+    run->add_option("--iterations", options->iterations, "1000, 5000 or 10000")
+        ->check(CLI::IsMember({1000, 5000, 10000}));
+    run->add_option("--seed", options->seed, "Seed of the random generator (default: the clock)");
+    run->add_option("--targets", options->targets,
+                    "Two gross margin targets, as typed into the comparison grid")
+        ->delimiter(',')
+        ->expected(2);
+    run->add_option("--chance", options->chance,
+                    "Chance in percent for the gross margin level row");
+    run->add_flag("--json", options->json, "JSON with both quantile curves");
+    run->add_flag("--time", options->time, "Print each run's own time");
+    run->callback([options] {
+        const int code = Run(*options);
+        if (code != 0)
+            throw CLI::RuntimeError(code);
+    });
+}
+
+} // namespace tillwise::cli
