@@ -12,7 +12,7 @@
 #include "ScenarioFileCommands.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
-#include "data/DmRisk.h"
+#include "data/DataPacket.h"
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
@@ -45,6 +45,28 @@ struct ScenarioRun {
     RunResults results;
     double CMMean = 0, CMStd = 0, GMMean = 0, GMStd = 0;
     std::vector<double> CM, GM; // the quantile curves, 1000 points, block 1 first
+};
+
+// The only built-in tables a run reads, loaded alone: the large insurance rate tables the data
+// module also loads take most of a process's time and play no part in a run.
+struct RunReferenceTables {
+    RunReferenceTables() {
+        Load(pyMatrix, "cdsPYMatrix");
+        pyMatrix.SetLookupKey({"Code1", "Code2"});
+        Load(ciPrice, "cdsCIPrice");
+        ciPrice.SetLookupKey({"CropCode"});
+        malt.Define(MaltFields());
+        malt.SetIndex({"Percentage", "FieldID"});
+    }
+    RunTables ForRun() { return RunTables(malt, pyMatrix, ciPrice); }
+
+    TTable pyMatrix{"cdsPYMatrix"}, ciPrice{"cdsCIPrice"}, malt{"cdsMalt"};
+
+private:
+    static void Load(TTable& table, std::string_view name) {
+        DefineBuiltInTable(table, name);
+        ReadDataPacket(table, BuiltInTablePacket(name));
+    }
 };
 
 // The fields in use of a scenario: the records at field positions 1, 2, ... up to the first
@@ -187,8 +209,7 @@ int Run(const RunOptions& options) {
     OpenScenarioFile(options.file, state, BuiltInCropUnits());
     const int riskAreaIndex = state.values.riskAreaIndex[0];
 
-    TdmRisk dm([](std::string_view name) { return BuiltInTablePacket(name); });
-    dm.SetRiskAreaIndexSource([riskAreaIndex] { return riskAreaIndex; });
+    RunReferenceTables tables;
     SteadyClock clock;
     TRandom random;
     TRiskSimulation mainEngine(kScenarioCount, clock, random);
@@ -225,7 +246,8 @@ int Run(const RunOptions& options) {
         run.fields = FieldsInUse(state.store, s);
         inputs.scenario = s;
         inputs.fields = run.fields;
-        RunOutcome outcome = RunScenario(inputs, mainEngine, maltEngine, RunTables(dm), summaries);
+        RunOutcome outcome =
+            RunScenario(inputs, mainEngine, maltEngine, tables.ForRun(), summaries);
         if (outcome.Refused()) {
             const RunRefusal& r = *outcome.refusal;
             run.warning = r.Warning("Field # " + std::to_string(r.field + 1));
