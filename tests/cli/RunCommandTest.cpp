@@ -1,0 +1,211 @@
+// `tillwise-cli run`, run as a user runs it, checked against the run driver called directly.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "BenchFarm.h"
+#include "app/core/FarmState.h"
+#include "app/core/RiskData.h"
+#include "data/DataPacket.h"
+#include "data/NumberFormat.h"
+#include "data/RiskTables.h"
+#include "data/refdata/EmbeddedTables.h"
+#include "engine/Clock.h"
+#include "engine/RiskSimulation.h"
+#include "engine/RunDriver.h"
+
+namespace tillwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliResult RunCli(const std::string& args, const fs::path& errFile) {
+    CliResult r;
+    const std::string command =
+        std::string(TILLWISE_CLI) + " " + args + " 2>'" + errFile.string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::FILE* err = std::fopen(errFile.c_str(), "r")) {
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, err))
+            r.err.append(buffer, n);
+        std::fclose(err);
+    }
+    return r;
+}
+
+class RunCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tillwise-cli-run-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Scenario 1: the 32-field farm; scenario 2: its first 6 fields.
+        testing::AppendBenchFarm(state.store, 1, 32);
+        testing::AppendBenchFarm(state.store, 2, 6);
+        state.values.riskAreaIndex.fill(testing::kBenchRiskArea - 1);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Save(const char* name) {
+        TRiskData file;
+        file.FileName = dir / name;
+        file.Save(state);
+        return "'" + file.FileName.string() + "'";
+    }
+    CliResult Cli(const std::string& args) { return RunCli(args, dir / "stderr.txt"); }
+
+    // Removes field `fieldId` of `scenario` from the store.
+    void DeleteField(int scenario, int fieldId) {
+        ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {scenario, fieldId}));
+        state.store.Delete();
+    }
+
+    fs::path dir;
+    FarmState state;
+};
+
+TEST_F(RunCommand, JsonMatchesTheRunDriverCalledDirectly) {
+    const std::string file = Save("farm.crs");
+    const CliResult r = Cli("run " + file + " --seed 42 --iterations 5000 --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["Iterations"], 5000);
+    EXPECT_EQ(j["Seed"], 42);
+    ASSERT_EQ(j["Scenarios"].size(), 1u);
+    const auto& s = j["Scenarios"][0];
+    EXPECT_EQ(s["Scenario"], 1);
+
+    // The same run in this process, from the records of the same store.
+    TTable pyMatrix{"cdsPYMatrix"}, ciPrice{"cdsCIPrice"}, malt{"cdsMalt"};
+    DefineBuiltInTable(pyMatrix, "cdsPYMatrix");
+    ReadDataPacket(pyMatrix, BuiltInTablePacket("cdsPYMatrix"));
+    pyMatrix.SetLookupKey({"Code1", "Code2"});
+    DefineBuiltInTable(ciPrice, "cdsCIPrice");
+    ReadDataPacket(ciPrice, BuiltInTablePacket("cdsCIPrice"));
+    ciPrice.SetLookupKey({"CropCode"});
+    malt.Define(MaltFields());
+    malt.SetIndex({"Percentage", "FieldID"});
+    ManualClock clock;
+    TRandom random;
+    TRiskSimulation mainEngine(8, clock, random), maltEngine(1, clock, random);
+    mainEngine.CMCol = 3;
+    mainEngine.GMCol = 5;
+    RunInputs inputs;
+    for (int p = 1; p <= 32; ++p) {
+        ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {1, p}));
+        inputs.fields.push_back(RunFieldFromRecord(state.store));
+    }
+    inputs.riskArea = testing::kBenchRiskArea;
+    inputs.iterations = 5000;
+    inputs.seed = 42;
+    ScenarioSummaries summaries;
+    const RunOutcome direct =
+        RunScenario(inputs, mainEngine, maltEngine, RunTables(malt, pyMatrix, ciPrice), summaries);
+    ASSERT_FALSE(direct.Refused());
+
+    ASSERT_EQ(s["Fields"].size(), 32u);
+    for (std::size_t p = 0; p < 32; ++p) {
+        EXPECT_EQ(s["Fields"][p]["FieldID"], p + 1);
+        EXPECT_EQ(s["Fields"][p]["CM"].get<double>(), direct.results.fields[p].CM);
+        EXPECT_EQ(s["Fields"][p]["GMSD"].get<double>(), direct.results.fields[p].GMSD);
+    }
+    EXPECT_EQ(s["CMMean"].get<double>(), mainEngine.CMMean[1]);
+    EXPECT_EQ(s["GMStd"].get<double>(), mainEngine.GMStd[1]);
+    ASSERT_EQ(s["ScenarioSummary"].size(), 31u);
+    for (std::size_t k = 1; k <= 31; ++k)
+        EXPECT_EQ(s["ScenarioSummary"][k - 1].get<double>(), summaries.ScenarioSummary[1][k])
+            << "item " << k;
+    for (int row = 3; row <= 12; ++row)
+        EXPECT_EQ(s["Grid"][std::to_string(row)], direct.results.GridRow(row).value_or(""));
+    ASSERT_EQ(s["GM"].size(), 1000u);
+    EXPECT_EQ(s["GM"][0].get<double>(), mainEngine.GM[1][1]);
+    EXPECT_EQ(s["CM"][999].get<double>(), mainEngine.CM[1][1000]);
+}
+
+TEST_F(RunCommand, AllRunsEveryNonBlankScenarioSideBySide) {
+    const std::string file = Save("farm.crs");
+    const CliResult r = Cli("run " + file + " --all --seed 3 --iterations 1000 --time");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Iterations: 1000, seed: 3"), std::string::npos);
+    // The grid's first row starts a line; the line before it names the scenario columns.
+    const std::size_t grid = r.out.find("\nExpected Contribution Margin ");
+    ASSERT_NE(grid, std::string::npos) << r.out;
+    const std::size_t headerStart = r.out.rfind('\n', grid - 1) + 1;
+    const std::string header = r.out.substr(headerStart, grid - headerStart);
+    EXPECT_NE(header.find("Scenario 1"), std::string::npos) << header;
+    EXPECT_NE(header.find("Scenario 2"), std::string::npos) << header;
+    EXPECT_EQ(header.find("Scenario 3"), std::string::npos) << header;
+    EXPECT_NE(r.out.find("Time: "), std::string::npos);
+
+    // A fixed seed repeats the output; the time is the only thing that may differ.
+    const CliResult again = Cli("run " + file + " --all --seed 3 --iterations 1000");
+    EXPECT_EQ(again.out, Cli("run " + file + " --all --seed 3 --iterations 1000").out);
+}
+
+TEST_F(RunCommand, FieldsInUseEndAtTheFirstMissingPosition) {
+    DeleteField(2, 3); // scenario 2 keeps fields 1, 2, 4, 5, 6
+    const std::string file = Save("gap.crs");
+    const CliResult r = Cli("run " + file + " --scenario 2 --seed 1 --iterations 1000 --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["Scenarios"][0]["Fields"].size(), 2u);
+    EXPECT_EQ(j["Scenarios"][0]["ScenarioSummary"][30].get<double>(), 90.0 + 100.0); // acres
+}
+
+TEST_F(RunCommand, TargetsAndChanceFillTheChanceRows) {
+    const std::string file = Save("farm.crs");
+    const CliResult r =
+        Cli("run " + file + " --seed 9 --iterations 1000 --json --targets 0,1-2 --chance 100");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto s = nlohmann::json::parse(r.out)["Scenarios"][0];
+    EXPECT_EQ(s["Grid"]["10"], s["Grid"]["9"]);
+    EXPECT_EQ(s["Grid"]["11"], ""); // "1-2" is no number
+    EXPECT_EQ(s["Grid"]["12"], FormatFloat("$#,##0", s["GM"][999].get<double>()));
+}
+
+TEST_F(RunCommand, ARefusedRunPrintsTheWarningAndFails) {
+    ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {2, 2}));
+    state.store.Edit();
+    state.store.FieldByName("Acres").Clear();
+    state.store.FieldByName("YieldHigh").Clear();
+    state.store.Post();
+    const std::string file = Save("blank.crs");
+
+    const CliResult blank = Cli("run " + file + " --scenario 2 --seed 1");
+    EXPECT_NE(blank.exitCode, 0);
+    EXPECT_NE(blank.err.find("Blank value: Best Possible Yield in Field # 2"), std::string::npos)
+        << blank.err;
+
+    const CliResult empty = Cli("run " + file + " --scenario 5");
+    EXPECT_NE(empty.exitCode, 0);
+    EXPECT_NE(empty.err.find("Select at least 2 crops"), std::string::npos) << empty.err;
+
+    // --all still runs the good scenario and reports the refused one.
+    const CliResult all = Cli("run " + file + " --all --seed 1 --iterations 1000 --json");
+    EXPECT_NE(all.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(all.out)["Scenarios"].size(), 1u);
+
+    EXPECT_NE(Cli("run " + file + " --iterations 2000").exitCode, 0);
+    EXPECT_NE(Cli("run " + file + " --all --scenario 1").exitCode, 0);
+    EXPECT_NE(Cli("run '" + (dir / "missing.crs").string() + "'").exitCode, 0);
+}
+
+} // namespace
+} // namespace tillwise
