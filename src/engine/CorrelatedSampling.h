@@ -29,10 +29,15 @@ double NormalCDF(double x);
 
 // NormalCDF of four scores at once, with the engine's own exponential (vec::Exp, a few units in
 // the last place from the exact value, far inside the formula's own error); NormalCDF(x) is lane
-// 0 of this, so a score gets the same probability alone as inside a batch.
-[[gnu::always_inline]] inline vec::Doubles NormalCDFLanes(vec::Doubles x) {
+// 0 of this, so a score gets the same probability alone as inside a batch. It is split in two
+// steps so that a loop over many scores can run each step over all of them: one long chain of
+// dependent operations per score would keep the processor waiting.
+[[gnu::always_inline]] inline vec::Doubles NormalDensityLanes(vec::Doubles x) {
+    return 0.3989423 * vec::Exp(-x * x / 2.0);
+}
+// The probability from the score x and its density d = NormalDensityLanes(x).
+[[gnu::always_inline]] inline vec::Doubles NormalCDFFromDensity(vec::Doubles x, vec::Doubles d) {
     const vec::Doubles t = 1.0 / (1.0 + 0.2316419 * vec::Abs(x));
-    const vec::Doubles d = 0.3989423 * vec::Exp(-x * x / 2.0);
     const vec::Doubles p =
         1.0 - d * t *
                   (0.31938153 +
@@ -40,6 +45,9 @@ double NormalCDF(double x);
     const vec::Doubles zero = vec::Broadcast(0.0), one = vec::Broadcast(1.0);
     return vec::Select(x > 60.0, one,
                        vec::Select(x < -60.0, zero, vec::Select(x >= 0.0, p, 1.0 - p)));
+}
+[[gnu::always_inline]] inline vec::Doubles NormalCDFLanes(vec::Doubles x) {
+    return NormalCDFFromDensity(x, NormalDensityLanes(x));
 }
 
 #pragma GCC diagnostic pop

@@ -29,10 +29,15 @@ namespace {
 // arithmetic as PolarDeviate, lane by lane.
 [[gnu::always_inline]] inline void PolarDeviates(const double* firsts, const double* squares,
                                                  int count, double* deviates) {
+    // The logarithms first, then the rest: two short chains of dependent operations per pair
+    // instead of one long one, so the processor overlaps many pairs.
+    for (int k = 0; k < count; k += vec::kLanes)
+        vec::Store(deviates + k, vec::Log(vec::Load(squares + k)));
     for (int k = 0; k < count; k += vec::kLanes) {
         const vec::Doubles u1 = vec::Load(firsts + k);
         const vec::Doubles s = vec::Load(squares + k);
-        vec::Store(deviates + k, vec::RoundToFloat(u1 * vec::Sqrt(-2.0 * vec::Log(s) / s)));
+        const vec::Doubles logarithm = vec::Load(deviates + k);
+        vec::Store(deviates + k, vec::RoundToFloat(u1 * vec::Sqrt(-2.0 * logarithm / s)));
     }
 }
 
@@ -79,8 +84,8 @@ void TRandom::NormalDeviates(double* values, int count) {
         // data dependency instead of a branch the processor would mispredict one time in five.
         int accepted = 0;
         while (accepted < batch) {
-            const double u1 = 2.0 * Random() - 1.0;
-            const double u2 = 2.0 * Random() - 1.0;
+            const double u1 = SymmetricUniform();
+            const double u2 = SymmetricUniform();
             const double s = u1 * u1 + u2 * u2;
             firsts[accepted] = u1;
             squares[accepted] = s;

@@ -5,6 +5,7 @@
 
 #include "engine/Clock.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -26,8 +27,8 @@ public:
     double NormalDeviate() {
         double u1, s;
         do {
-            u1 = 2.0 * Random() - 1.0;
-            const double u2 = 2.0 * Random() - 1.0;
+            u1 = SymmetricUniform();
+            const double u2 = SymmetricUniform();
             s = u1 * u1 + u2 * u2;
         } while (!Accepted(s));
         return PolarDeviate(u1, s);
@@ -51,7 +52,13 @@ public:
     }
 
 private:
-    static bool Accepted(double s) { return s < 1.0 && s != 0.0; } // s = 0 would give 0 / 0
+    // 2 * Random() - 1, in [-1, 1): the doubling folded into the scale factor (both exact).
+    double SymmetricUniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-52 - 1.0; }
+    // 0 < s < 1 (s = 0 would give 0 / 0). s is a sum of squares, never negative, and the bit
+    // patterns of non-negative doubles are ordered like the numbers: one integer comparison.
+    static bool Accepted(double s) {
+        return std::bit_cast<std::uint64_t>(s) - 1 < std::bit_cast<std::uint64_t>(1.0) - 1;
+    }
     // u1 * sqrt(-2 ln s / s) rounded to single precision, with the engine's own logarithm
     // (vec::Log, not the C library's) so a seed gives the same deviates on every machine.
     static double PolarDeviate(double u1, double s);

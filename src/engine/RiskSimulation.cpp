@@ -171,11 +171,12 @@ namespace {
 
 // One variable over a chunk of `length` iterations: correlated[q] = the sum over the `terms`
 // nonzero factor entries of weights[t] * rows[t][q], added in ascending order of t, then
-// values[q] = the triangle's value at NormalCDF(correlated[q]).
+// values[q] = the triangle's value at NormalCDF(correlated[q]). scratch holds `length` values.
 [[gnu::always_inline]] inline void CorrelateAndTransform(int terms, const double* weights,
                                                          const double* const* rows, int length,
                                                          const TTriangle& triangle,
-                                                         double* correlated, double* values) {
+                                                         double* correlated, double* scratch,
+                                                         double* values) {
     std::fill(correlated, correlated + length, 0.0);
     // Four terms at a time, so each partial sum is loaded and stored once per four terms; the
     // terms are still added one after another in ascending order.
@@ -198,18 +199,25 @@ namespace {
         for (int q = 0; q < length; ++q)
             correlated[q] += weight * score[q];
     }
+    // Score to probability to value, one step at a time over the whole chunk (each step is a
+    // short chain, so the processor overlaps many elements).
     const TTriangle local = triangle; // a copy: its fields stay in registers
-    int q = 0;
-    for (; q + vec::kLanes <= length; q += vec::kLanes)
-        vec::Store(values + q, local.InverseLanes(NormalCDFLanes(vec::Load(correlated + q))));
-    for (; q < length; ++q)
+    const int grouped = length / vec::kLanes * vec::kLanes;
+    for (int q = 0; q < grouped; q += vec::kLanes)
+        vec::Store(scratch + q, NormalDensityLanes(vec::Load(correlated + q)));
+    for (int q = 0; q < grouped; q += vec::kLanes)
+        vec::Store(scratch + q,
+                   NormalCDFFromDensity(vec::Load(correlated + q), vec::Load(scratch + q)));
+    for (int q = 0; q < grouped; q += vec::kLanes)
+        vec::Store(values + q, local.InverseLanes(vec::Load(scratch + q)));
+    for (int q = grouped; q < length; ++q)
         values[q] = local.Inverse(NormalCDF(correlated[q]));
 }
 
 #pragma GCC diagnostic pop
 
 using CorrelateAndTransformFunction = void (*)(int, const double*, const double* const*, int,
-                                               const TTriangle&, double*, double*);
+                                               const TTriangle&, double*, double*, double*);
 
 // Compiled for processors with AVX2 and for any processor. Both run the same IEEE operations on
 // every element in the same order (only more elements side by side), so they give the same bits.
@@ -217,13 +225,14 @@ using CorrelateAndTransformFunction = void (*)(int, const double*, const double*
 [[gnu::target("avx2")]] void CorrelateAndTransformWide(int terms, const double* weights,
                                                        const double* const* rows, int length,
                                                        const TTriangle& triangle,
-                                                       double* correlated, double* values) {
-    CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, values);
+                                                       double* correlated, double* scratch,
+                                                       double* values) {
+    CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, scratch, values);
 }
 void CorrelateAndTransformBaseline(int terms, const double* weights, const double* const* rows,
                                    int length, const TTriangle& triangle, double* correlated,
-                                   double* values) {
-    CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, values);
+                                   double* scratch, double* values) {
+    CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, scratch, values);
 }
 CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
     return __builtin_cpu_supports("avx2") ? CorrelateAndTransformWide
@@ -232,8 +241,8 @@ CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
 #else
 CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
     return [](int terms, const double* weights, const double* const* rows, int length,
-              const TTriangle& triangle, double* correlated, double* values) {
-        CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, values);
+              const TTriangle& triangle, double* correlated, double* scratch, double* values) {
+        CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, scratch, values);
     };
 }
 #endif
@@ -256,7 +265,7 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
     std::vector<double> scores(static_cast<std::size_t>(size) * kChunk);
     std::vector<double> weights(static_cast<std::size_t>(size));
     std::vector<const double*> rows(static_cast<std::size_t>(size));
-    double correlated[kChunk];
+    double correlated[kChunk], scratch[kChunk];
 
     for (int j0 = 1; j0 <= N; j0 += kChunk) {
         const int length = std::min(kChunk, N - j0 + 1);
@@ -277,29 +286,65 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
                 }
             correlateAndTransform(terms, weights.data(), rows.data(), length,
                                   *List[static_cast<std::size_t>(first + k - 1)], correlated,
-                                  X[first + k] + j0);
+                                  scratch, X[first + k] + j0);
         }
         if ((j0 + length - 1) % kChunk == 0)
             Step(GetSmartShare() * 50.0 / N);
     }
 }
 
+namespace {
+
+constexpr int kSummaryRows = 4;
+
+// Minimum, maximum and sum of rows[r][1..n] for r < count, each row's sum taken in order of j.
+// Several rows side by side give the processor independent additions to overlap (one row's sum
+// makes every addition wait for the one before).
+template <int count>
+void SummariseRows(const double* const* rows, int n, double* low, double* high, double* sum) {
+    double lows[count], highs[count], sums[count];
+    for (int r = 0; r < count; ++r) {
+        lows[r] = highs[r] = rows[r][1];
+        sums[r] = 0.0;
+    }
+    for (int j = 1; j <= n; ++j)
+        for (int r = 0; r < count; ++r) {
+            const double value = rows[r][j];
+            lows[r] = std::min(lows[r], value);
+            highs[r] = std::max(highs[r], value);
+            sums[r] += value;
+        }
+    for (int r = 0; r < count; ++r) {
+        low[r] = lows[r];
+        high[r] = highs[r];
+        sum[r] = sums[r];
+    }
+}
+
+} // namespace
+
 void TRiskSimulation::calcStat() {
     if (N < 2)
         throw std::runtime_error("input statistics need at least 2 iterations, got " +
                                  std::to_string(N));
-    for (int i = 1; i <= Count; ++i) {
-        const double* row = X[i];
-        double low = row[1], high = row[1], sum = 0.0;
-        for (int j = 1; j <= N; ++j) {
-            low = std::min(low, row[j]);
-            high = std::max(high, row[j]);
-            sum += row[j];
+    for (int i = 1; i <= Count; i += kSummaryRows) {
+        const int rows = std::min(kSummaryRows, Count - i + 1);
+        double low[kSummaryRows], high[kSummaryRows], sum[kSummaryRows];
+        if (rows == kSummaryRows) {
+            const double* const block[kSummaryRows] = {X[i], X[i + 1], X[i + 2], X[i + 3]};
+            SummariseRows<kSummaryRows>(block, N, low, high, sum);
+        } else {
+            for (int r = 0; r < rows; ++r) {
+                const double* const row[1] = {X[i + r]};
+                SummariseRows<1>(row, N, low + r, high + r, sum + r);
+            }
         }
-        XMin[i] = low;
-        XMax[i] = high;
-        XMean[i] = sum / N;
-        Step(GetSmartShare() / Count);
+        for (int r = 0; r < rows; ++r) {
+            XMin[i + r] = low[r];
+            XMax[i + r] = high[r];
+            XMean[i + r] = sum[r] / N;
+            Step(GetSmartShare() / Count);
+        }
     }
     AddSmartTick();
 
