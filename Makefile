@@ -1,6 +1,8 @@
 # Set-up of a fresh Debian 12 machine: `make run` or `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -39,6 +41,18 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 \
 	    --benchmark_report_aggregates_only=true; done
+
+# The scenario file fuzzer (clang, libFuzzer, ASan, UBSan) for FUZZ_SECONDS, from a seed corpus
+# of valid files of every version; findings are written to $(FUZZ_BUILD)/findings.
+fuzz: deps
+	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scenario_file_fuzzer scenario_file_seeds
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
+	$(FUZZ_BUILD)/scenario_file_seeds $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/scenario_file_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	    -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/findings/ \
+	    $(FUZZ_BUILD)/corpus
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
