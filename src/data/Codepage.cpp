@@ -1,5 +1,6 @@
 #include "data/Codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -49,6 +50,8 @@ char fromCodePoint(char32_t cp) {
 } // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (unsigned char b : bytes)

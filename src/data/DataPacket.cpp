@@ -365,64 +365,85 @@ void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes) {
         }
     }
 
-    const int tableFields = staging.FieldCount();
+    // Rows go straight into the staging table's columns: no per-value variants on this path,
+    // which loads the large reference tables at start-up.
     staging.BulkReserve(static_cast<std::size_t>(rowCount));
-    std::vector<TValue> row(static_cast<std::size_t>(tableFields));
+    auto invalid = [&](const std::string& why) {
+        return DataPacketError("the data packet holds an invalid value: " + why);
+    };
     for (std::int32_t i = 0; i < rowCount; ++i) {
         const std::uint8_t status = r.u8();
         r.need(nullBytes);
         const std::uint8_t* nullMap = bytes.data() + r.pos;
         r.skip(nullBytes);
-        std::fill(row.begin(), row.end(), TValue{});
+        const bool current = (status & kNotCurrent) == 0;
+        const int at = static_cast<int>(staging.rowCount_);
+        if (current)
+            staging.AddEmptyRow();
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if ((nullMap[f / 4] >> (2 * (f % 4))) & 0x3)
                 continue;
             const PacketField& pf = fields[f];
-            TValue v;
+            TTable::Column& column = staging.columns_[static_cast<std::size_t>(pf.target)];
+            const FieldDef& def = staging.defs_[static_cast<std::size_t>(pf.target)];
             switch (pf.type & 0x3F) {
-            case kSigned: {
+            case kSigned:
+            case kUnsigned: {
                 const std::uint64_t raw = r.le(pf.width);
                 const int shift = 64 - 8 * pf.width;
-                v = static_cast<std::int32_t>(static_cast<std::int64_t>(raw << shift) >> shift);
+                const std::int64_t x = (pf.type & 0x3F) == kSigned
+                                           ? static_cast<std::int64_t>(raw << shift) >> shift
+                                           : static_cast<std::int64_t>(raw);
+                if (!current)
+                    break;
+                const std::int64_t lo = def.type == FieldType::Int16 ? -32768 : INT32_MIN;
+                const std::int64_t hi = def.type == FieldType::Int16 ? 32767 : INT32_MAX;
+                if (x < lo || x > hi)
+                    throw invalid(std::to_string(x) + " does not fit field '" + def.name + "'");
+                const TValue v = static_cast<std::int32_t>(x);
+                if (def.minValue || def.maxValue) {
+                    try {
+                        staging.CheckValue(pf.target, v);
+                    } catch (const TableError& e) {
+                        throw invalid(e.what());
+                    }
+                }
+                column.ints[at] = static_cast<std::int32_t>(x);
+                column.nulls[at] = 0;
                 break;
             }
-            case kUnsigned:
-                v = static_cast<std::int32_t>(r.le(pf.width));
+            case kBoolean: {
+                const bool b = r.le(pf.width) != 0;
+                if (current) {
+                    column.ints[at] = b ? 1 : 0;
+                    column.nulls[at] = 0;
+                }
                 break;
-            case kBoolean:
-                v = r.le(pf.width) != 0;
+            }
+            case kFloat: {
+                const double x = std::bit_cast<double>(r.le(8));
+                if (current) {
+                    column.floats[at] = x;
+                    column.nulls[at] = 0;
+                }
                 break;
-            case kFloat:
-                v = std::bit_cast<double>(r.le(8));
-                break;
+            }
             case kText: {
-                std::size_t len =
+                const std::size_t len =
                     (pf.type & kVarying) ? static_cast<std::size_t>(r.le(pf.width)) : pf.width;
                 std::string s = r.text(len);
                 if (!(pf.type & kVarying))
                     s.resize(std::strlen(s.c_str()));
-                if (s.size() > static_cast<std::size_t>(staging.Def(pf.target).size))
+                if (s.size() > static_cast<std::size_t>(def.size))
                     throw DataPacketError("a text in the data packet is longer than its field '" +
                                           pf.name + "'");
-                v = Cp1252ToUtf8(s);
+                if (current) {
+                    column.texts[at] = Cp1252ToUtf8(s);
+                    column.nulls[at] = 0;
+                }
                 break;
             }
             }
-            row[static_cast<std::size_t>(pf.target)] = std::move(v);
-        }
-        if (status & kNotCurrent)
-            continue;
-        try {
-            const int at = static_cast<int>(staging.rowCount_);
-            staging.AddEmptyRow();
-            for (int f = 0; f < tableFields; ++f) {
-                row[f] = staging.Coerce(f, row[f]);
-                staging.CheckValue(f, row[f]);
-            }
-            staging.StoreRow(at, row);
-        } catch (const TableError& e) {
-            throw DataPacketError(std::string("the data packet holds an invalid value: ") +
-                                  e.what());
         }
     }
     if (r.remaining() != 0)

@@ -211,12 +211,13 @@ void TTable::SetIndex(const std::vector<std::string>& fieldNames, bool primaryKe
     std::vector<int> sorted(rowCount_);
     for (std::size_t r = 0; r < rowCount_; ++r)
         sorted[r] = static_cast<int>(r);
-    auto keyLess = [&](int a, int b) { return CompareIndex(RowValues(a), b) < 0; };
+    auto keyLess = [&](int a, int b) { return CompareRows(a, b) < 0; };
     std::stable_sort(sorted.begin(), sorted.end(), keyLess);
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (CompareIndex(RowValues(sorted[i - 1]), sorted[i]) == 0)
+        if (CompareRows(sorted[i - 1], sorted[i]) == 0)
             throw TableError("Table " + name_ + ": key violation");
     order_ = std::move(sorted);
+    OrderChanged();
     First();
 }
 
@@ -584,17 +585,40 @@ int TTable::CompareIndex(const std::vector<TValue>& a, int row) const {
     return 0;
 }
 
-int TTable::FindOrderPosition(int row) const {
-    if (indexFields_.empty()) {
-        if (row < static_cast<int>(order_.size()) && order_[row] == row)
-            return row;
-        auto it = std::find(order_.begin(), order_.end(), row);
-        return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());
+int TTable::CompareRows(int a, int b) const {
+    for (int f : indexFields_) {
+        const Column& c = columns_[f];
+        const bool na = c.nulls[a] != 0, nb = c.nulls[b] != 0;
+        if (na || nb) {
+            if (na != nb)
+                return na ? -1 : 1;
+            continue;
+        }
+        switch (defs_[f].type) {
+        case FieldType::Float64:
+            if (c.floats[a] != c.floats[b])
+                return c.floats[a] < c.floats[b] ? -1 : 1;
+            break;
+        case FieldType::Text:
+            if (c.texts[a] != c.texts[b])
+                return c.texts[a] < c.texts[b] ? -1 : 1;
+            break;
+        default:
+            if (c.ints[a] != c.ints[b])
+                return c.ints[a] < c.ints[b] ? -1 : 1;
+        }
     }
-    const auto key = RowValues(row);
-    auto it = std::lower_bound(order_.begin(), order_.end(), row,
-                               [&](int r, int) { return CompareIndex(key, r) > 0; });
-    return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());
+    return 0;
+}
+
+int TTable::FindOrderPosition(int row) const {
+    if (!rowPosValid_) {
+        rowPos_.assign(rowCount_, -1);
+        for (std::size_t p = 0; p < order_.size(); ++p)
+            rowPos_[static_cast<std::size_t>(order_[p])] = static_cast<int>(p);
+        rowPosValid_ = true;
+    }
+    return row >= 0 && row < static_cast<int>(rowPos_.size()) ? rowPos_[row] : -1;
 }
 
 void TTable::AddEmptyRow() {
@@ -666,6 +690,7 @@ void TTable::InsertRow(const std::vector<TValue>& values) {
     AddEmptyRow();
     StoreRow(row, values);
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), row);
+    OrderChanged();
     pos_ = static_cast<int>(at);
 }
 
@@ -689,6 +714,7 @@ void TTable::Post() {
                                        [&](int r, int) { return CompareIndex(buffer_, r) > 0; });
             pos_ = static_cast<int>(it - order_.begin());
             order_.insert(it, row);
+            OrderChanged();
         } else {
             StoreRow(row, buffer_);
         }
@@ -723,6 +749,7 @@ void TTable::RemoveRow(int row) {
     for (int& r : order_)
         if (r > row)
             --r;
+    OrderChanged();
     if (!lookupFields_.empty())
         RebuildLookup();
 }
@@ -755,6 +782,7 @@ void TTable::EmptyDataSet() {
         c = Column{};
     rowCount_ = 0;
     order_.clear();
+    OrderChanged();
     visible_.clear();
     lookup_.clear();
     pos_ = -1;
@@ -892,20 +920,9 @@ void TTable::FinishBulk() {
     order_.resize(rowCount_);
     for (std::size_t r = 0; r < rowCount_; ++r)
         order_[r] = static_cast<int>(r);
+    OrderChanged();
     if (!indexFields_.empty()) {
-        auto less = [&](int a, int b) {
-            for (int f : indexFields_) {
-                const TValue x = ValueAt(a, f), y = ValueAt(b, f);
-                if (x == y)
-                    continue;
-                if (isNull(x))
-                    return true;
-                if (isNull(y))
-                    return false;
-                return x < y;
-            }
-            return false;
-        };
+        auto less = [&](int a, int b) { return CompareRows(a, b) < 0; };
         if (!std::is_sorted(order_.begin(), order_.end(), less))
             std::stable_sort(order_.begin(), order_.end(), less);
         for (std::size_t i = 1; i < order_.size(); ++i)
@@ -939,9 +956,10 @@ void TTable::TakeRecords(TTable& source) {
             sorted[r] = static_cast<int>(r);
         if (!indexFields_.empty())
             std::stable_sort(sorted.begin(), sorted.end(),
-                             [&](int a, int b) { return CompareIndex(RowValues(a), b) < 0; });
+                             [&](int a, int b) { return CompareRows(a, b) < 0; });
         order_ = std::move(sorted);
     }
+    OrderChanged();
     if (!lookupFields_.empty())
         RebuildLookup();
     Refilter();

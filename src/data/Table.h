@@ -211,6 +211,9 @@ private:
     void AddEmptyRow();
     void RemoveRow(int row);
     int CompareIndex(const std::vector<TValue>& a, int row) const;
+    // Compares two stored records on the index fields: nulls first, then by value.
+    int CompareRows(int a, int b) const;
+    void OrderChanged() { rowPosValid_ = false; }
     std::vector<TValue> RowValues(int row) const;
     int FindOrderPosition(int row) const;
     void RebuildLookup();
@@ -224,8 +227,10 @@ private:
     std::unordered_map<std::string, int> byName_;
     std::vector<Column> columns_;
     std::size_t rowCount_ = 0;
-    std::vector<int> order_; // walk order: row numbers
-    int pos_ = -1;           // position in order_ of the current record, -1 none
+    std::vector<int> order_;          // walk order: row numbers
+    mutable std::vector<int> rowPos_; // position in order_ of each row, rebuilt on demand
+    mutable bool rowPosValid_ = false;
+    int pos_ = -1; // position in order_ of the current record, -1 none
     bool eof_ = true;
     bool bof_ = true;
 
