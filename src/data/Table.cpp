@@ -393,32 +393,23 @@ void TTable::Last() {
         eof_ = true;
 }
 
-void TTable::Next() {
-    if (state_ != State::Browse)
-        Post();
-    bof_ = false;
-    if (pos_ < 0) {
-        eof_ = true;
-        return;
-    }
-    const int before = pos_;
-    MoveToFirstVisible(pos_ + 1, 1);
-    if (pos_ == before)
-        eof_ = true;
-}
+void TTable::Next() { Step(1); }
 
-void TTable::Prior() {
+void TTable::Prior() { Step(-1); }
+
+void TTable::Step(int direction) {
     if (state_ != State::Browse)
         Post();
-    eof_ = false;
+    bool& passedEnd = direction > 0 ? eof_ : bof_;
+    (direction > 0 ? bof_ : eof_) = false;
     if (pos_ < 0) {
-        bof_ = true;
+        passedEnd = true;
         return;
     }
     const int before = pos_;
-    MoveToFirstVisible(pos_ - 1, -1);
+    MoveToFirstVisible(pos_ + direction, direction);
     if (pos_ == before)
-        bof_ = true;
+        passedEnd = true;
 }
 
 bool TTable::Locate(const std::vector<std::string>& fieldNames, const std::vector<TValue>& values) {
