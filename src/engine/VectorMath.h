@@ -13,7 +13,6 @@
 // the Taylor series of exp and of atanh, taken far enough that their truncation error is below
 // the rounding error.
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +28,16 @@ inline constexpr int kLanes = 4;
 using Doubles = double __attribute__((vector_size(kLanes * sizeof(double))));
 using Integers = std::int64_t __attribute__((vector_size(kLanes * sizeof(std::int64_t))));
 using Floats = float __attribute__((vector_size(kLanes * sizeof(float))));
+
+// The same bits read as the other type. A builtin cast, never a call: a shared out-of-line helper
+// (such as std::bit_cast) would be compiled once, for one instruction set, and called from code
+// compiled for another, which passes wide vectors differently (seen in unoptimised builds).
+[[gnu::always_inline]] inline Integers AsIntegers(Doubles x) {
+    return (Integers)x;
+}
+[[gnu::always_inline]] inline Doubles AsDoubles(Integers x) {
+    return (Doubles)x;
+}
 
 [[gnu::always_inline]] inline Doubles Broadcast(double value) {
     return Doubles{value, value, value, value};
@@ -48,7 +57,7 @@ using Floats = float __attribute__((vector_size(kLanes * sizeof(float))));
 }
 
 [[gnu::always_inline]] inline Doubles Abs(Doubles x) {
-    return std::bit_cast<Doubles>(std::bit_cast<Integers>(x) & 0x7FFFFFFFFFFFFFFF);
+    return AsDoubles(AsIntegers(x) & 0x7FFFFFFFFFFFFFFF);
 }
 
 // The compiler turns this into one vector square root instruction.
@@ -109,8 +118,7 @@ constexpr double InverseFactorial(int n) {
     p = p * r + 1.0;
     p = p * r + 1.0;
     // Times 2^k: add k to the exponent field (p is near 1, so the result stays a normal number).
-    const Doubles scaled = std::bit_cast<Doubles>(std::bit_cast<Integers>(p) +
-                                                  (std::bit_cast<Integers>(shifted) << 52));
+    const Doubles scaled = AsDoubles(AsIntegers(p) + (AsIntegers(shifted) << 52));
     return Select(x != x, x, Select(x < -708.0, Broadcast(0.0), scaled));
 }
 
@@ -119,12 +127,12 @@ constexpr double InverseFactorial(int n) {
 [[gnu::always_inline]] inline Doubles Log(Doubles x) {
     using namespace detail;
     // x = 2^e * m with m in [sqrt(1/2), sqrt(2)).
-    const Integers bits = std::bit_cast<Integers>(x);
-    Doubles m = std::bit_cast<Doubles>((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);
+    const Integers bits = AsIntegers(x);
+    Doubles m = AsDoubles((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);
     const Integers large = m > 0x1.6a09e667f3bcdp+0; // sqrt(2)
     m = Select(large, m * 0.5, m);
     // The biased exponent field read as a double by placing it in the mantissa of 2^52.
-    const Doubles biased = std::bit_cast<Doubles>((bits >> 52) | 0x4330000000000000) - 0x1p52;
+    const Doubles biased = AsDoubles((bits >> 52) | 0x4330000000000000) - 0x1p52;
     const Doubles e = biased - 1023.0 + Select(large, Broadcast(1.0), Broadcast(0.0));
     // ln m = ln(1 + f) = 2 atanh(s) with s = f / (2 + f), |s| < 0.172:
     // 2s + s R with R = z (2/3 + 2/5 z + ... + 2/19 z^8), z = s^2; the first omitted term is
