@@ -44,6 +44,10 @@ char fromCodePoint(char32_t cp) {
     for (std::size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] != 0 && kHigh[i] == cp)
             return static_cast<char>(0x80 + i);
+    // The five bytes the code page leaves undefined read as the code points of the same number;
+    // write them back unchanged so a text survives a save and a reopen.
+    if (cp >= 0x80 && cp <= 0x9F && kHigh[cp - 0x80] == 0)
+        return static_cast<char>(cp);
     return '?';
 }
 
