@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartFiles.h"
 #include "ScenarioFileCommands.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
@@ -34,6 +35,7 @@ struct RunOptions {
     std::optional<std::string> chance;
     bool json = false;
     bool time = false;
+    std::optional<std::string> charts; // folder for the chart pictures
 };
 
 // One scenario's run as the command reports it.
@@ -265,6 +267,21 @@ int Run(const RunOptions& options) {
         runs.push_back(std::move(run));
     }
 
+    std::vector<std::string> chartFiles;
+    if (options.charts) {
+        std::vector<int> drawn;
+        for (const ScenarioRun& run : runs)
+            drawn.push_back(run.scenario);
+        try {
+            chartFiles = WriteChartFiles(
+                *options.charts,
+                {&mainEngine.CM, &mainEngine.GM, &mainEngine.GMMean, &mainEngine.GMStd}, drawn);
+        } catch (const std::exception& e) {
+            std::cerr << "tillwise-cli: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
     if (options.json) {
         nlohmann::ordered_json j;
         j["Iterations"] = options.iterations;
@@ -273,6 +290,8 @@ int Run(const RunOptions& options) {
         for (const ScenarioRun& run : runs)
             list.push_back(ScenarioJson(run, summaries, options));
         j["Scenarios"] = list;
+        if (options.charts)
+            j["Charts"] = chartFiles;
         std::cout << j.dump(2) << "\n";
     } else {
         std::cout << "Iterations: " << options.iterations << ", seed: " << *inputs.seed << "\n\n";
@@ -280,6 +299,11 @@ int Run(const RunOptions& options) {
             PrintScenario(run, summaries, options, std::cout);
         if (!runs.empty())
             PrintGrid(runs, inputs.targets, std::cout);
+        if (!chartFiles.empty()) {
+            std::cout << "\nCharts:\n";
+            for (const std::string& f : chartFiles)
+                std::cout << "  " << f << "\n";
+        }
     }
     return refused ? 1 : 0;
 }
@@ -304,6 +328,8 @@ void AddRunCommand(CLI::App& app) {
                     "Chance in percent for the gross margin level row");
     run->add_flag("--json", options->json, "JSON with both quantile curves");
     run->add_flag("--time", options->time, "Print each run's own time");
+    run->add_option("--charts", options->charts,
+                    "Folder for the charts of the run as PNG pictures and one PDF");
     run->callback([options] {
         const int code = Run(*options);
         if (code != 0)

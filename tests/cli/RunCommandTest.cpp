@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "BenchFarm.h"
@@ -205,6 +206,49 @@ TEST_F(RunCommand, ARefusedRunPrintsTheWarningAndFails) {
     EXPECT_NE(Cli("run " + file + " --iterations 2000").exitCode, 0);
     EXPECT_NE(Cli("run " + file + " --all --scenario 1").exitCode, 0);
     EXPECT_NE(Cli("run '" + (dir / "missing.crs").string() + "'").exitCode, 0);
+}
+
+} // namespace
+} // namespace tillwise
+
+namespace tillwise {
+namespace {
+
+std::string FileStart(const fs::path& path, std::size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(n));
+    s.resize(static_cast<std::size_t>(in.gcount()));
+    return s;
+}
+
+TEST_F(RunCommand, ChartsAreWrittenAsPicturesAndOnePdf) {
+    const std::string file = Save("farm.crs");
+    const fs::path charts = dir / "charts";
+    const CliResult r =
+        Cli("run " + file + " --all --seed 7 --iterations 1000 --charts '" + charts.string() + "'");
+#ifdef TILLWISE_CLI_HAS_CHARTS
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"scenario-1-margins.png", "scenario-2-margins.png",
+                             "gross-margins.png", "risk-return.png"}) {
+        EXPECT_EQ(FileStart(charts / name, 8), "\x89PNG\r\n\x1a\n") << name;
+        EXPECT_NE(r.out.find(name), std::string::npos) << "the output names " << name;
+    }
+    EXPECT_EQ(FileStart(charts / "charts.pdf", 5), "%PDF-");
+#else
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("draws no charts"), std::string::npos) << r.err;
+#endif
+}
+
+TEST_F(RunCommand, ChartsIntoAFolderThatCannotBeMadeFail) {
+    const std::string file = Save("farm.crs");
+    const fs::path blocker = dir / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    const CliResult r = Cli("run " + file + " --seed 7 --iterations 1000 --charts '" +
+                            (blocker / "sub").string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("tillwise-cli:"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+// The charts drawn with Qt on its offscreen platform, so no display is needed.
+
+#include "ChartFiles.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "analysis/ChartPictures.h"
+
+namespace tillwise::cli {
+
+namespace {
+
+constexpr double kWidthInches = 9.0;
+constexpr double kHeightInches = 6.0;
+constexpr double kDpi = 100.0;
+
+// Qt draws text only with an application object; the command line makes one on demand.
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance())
+        return;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "tillwise-cli";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+} // namespace
+
+std::vector<std::string> WriteChartFiles(const std::string& folder, const ChartSlots& engine,
+                                         const std::vector<int>& scenarios) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw std::runtime_error("cannot create the folder " + folder + ": " + ec.message());
+    EnsureGuiApplication();
+
+    const TChartData data{engine.CM, engine.GM, engine.GMMean, engine.GMStd, kChartScenarioCount};
+    std::vector<std::string> written;
+    auto png = [&](int kind, int scenario, const std::string& name) {
+        const std::string path = (fs::path(folder) / name).string();
+        if (!SaveChartPng(data, kind, scenario, kWidthInches, kHeightInches, kDpi,
+                          QString::fromStdString(path)))
+            throw std::runtime_error("cannot write " + path);
+        written.push_back(path);
+    };
+    for (int s : scenarios)
+        png(1, s, "scenario-" + std::to_string(s) + "-margins.png");
+    png(2, 1, "gross-margins.png");
+    png(3, 1, "risk-return.png");
+
+    const std::string pdf = (fs::path(folder) / "charts.pdf").string();
+    std::string error;
+    if (!SaveChartsPdf(data, QString::fromStdString(pdf), &error))
+        throw std::runtime_error("cannot write " + pdf + (error.empty() ? "" : ": " + error));
+    written.push_back(pdf);
+    return written;
+}
+
+} // namespace tillwise::cli
