@@ -86,13 +86,13 @@ TEST_F(ScenarioFileCommands, InfoJsonShowsTheWholeStateUnderTheSystemsNames) {
 }
 
 TEST_F(ScenarioFileCommands, ConvertBringsAnOldFileToTheCurrentFormat) {
-    FileSpec spec;
-    spec.version = 908;
-    spec.risk.fill(8); // risk area 9 offers hard red spring wheat (bushels) and alfalfa seed
-    spec.soil.fill(1);
-    spec.descriptions[0] = "Old plan";
-    spec.legacy = {{2, 4, {{0, 11.0f}, {2, 160.0f}}}, {1, 1, {{0, 42.0f}}}};
-    WriteAll(dir / "old.crs", BuildFile(spec));
+    FileLayout layout;
+    layout.version = 908;
+    layout.risk.fill(8); // risk area 9 offers hard red spring wheat (bushels) and alfalfa seed
+    layout.soil.fill(1);
+    layout.descriptions[0] = "Old plan";
+    layout.legacy = {{2, 4, {{0, 11.0f}, {2, 160.0f}}}, {1, 1, {{0, 42.0f}}}};
+    WriteAll(dir / "old.crs", BuildFile(layout));
 
     const Result r = RunCli("convert " + Path("old.crs") + " " + Path("new.crs"));
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -115,8 +115,8 @@ TEST_F(ScenarioFileCommands, ConvertBringsAnOldFileToTheCurrentFormat) {
     EXPECT_EQ(j["Records"][1]["Acres"], 160.0);
 
     // Risk area 1 does not offer alfalfa seed: its record gets no unit.
-    spec.risk.fill(0);
-    WriteAll(dir / "old.crs", BuildFile(spec));
+    layout.risk.fill(0);
+    WriteAll(dir / "old.crs", BuildFile(layout));
     const Result other = RunCli("info --json " + Path("old.crs"));
     ASSERT_EQ(other.exitCode, 0) << other.out;
     EXPECT_TRUE(nlohmann::json::parse(other.out)["Records"][0]["Unit"].is_null());

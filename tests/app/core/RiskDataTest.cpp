@@ -192,11 +192,11 @@ TEST_F(RiskDataTest, AThreeByteTailIsLeftUncomplemented) {
               std::vector<std::uint8_t>(packet.end() - 3, packet.end()));
 
     // A hand-built version 910 file with such a packet opens too.
-    FileSpec spec;
-    spec.version = 910;
-    spec.packet = packet;
+    FileLayout layout;
+    layout.version = 910;
+    layout.packet = packet;
     FarmState opened;
-    ASSERT_TRUE(openBytes(BuildFile(spec), opened));
+    ASSERT_TRUE(openBytes(BuildFile(layout), opened));
     EXPECT_EQ(StoreBytes(opened.store), packet);
 }
 
@@ -205,13 +205,13 @@ TEST_F(RiskDataTest, DescriptionsAreStoredInTheSingleByteCodePageCutTo50) {
     EXPECT_EQ(StoredDescription("Wheat ✓ 2020 – €"), "Wheat ? 2020 – €");
     EXPECT_EQ(StoredDescription(std::string(49, 'e') + "éé"), std::string(49, 'e') + "é");
 
-    FileSpec spec;
-    spec.version = 910;
-    spec.descriptions[0] = std::string(50, 'z');
-    spec.descriptions[1] = "Caf\xE9";
-    spec.packet = WriteDataPacket(FarmState().store);
+    FileLayout layout;
+    layout.version = 910;
+    layout.descriptions[0] = std::string(50, 'z');
+    layout.descriptions[1] = "Caf\xE9";
+    layout.packet = WriteDataPacket(FarmState().store);
     FarmState opened;
-    ASSERT_TRUE(openBytes(BuildFile(spec), opened));
+    ASSERT_TRUE(openBytes(BuildFile(layout), opened));
     EXPECT_EQ(opened.values.descriptions[0], std::string(50, 'z'));
     EXPECT_EQ(opened.values.descriptions[1], "Café");
 }
@@ -221,32 +221,32 @@ TEST_F(RiskDataTest, DescriptionsAreStoredInTheSingleByteCodePageCutTo50) {
 TEST_F(RiskDataTest, Version910KeepsSoilTypeAndRiskAreaAndHasNoLocation) {
     FarmState source;
     FillSample(source);
-    FileSpec spec;
-    spec.version = 910;
-    spec.soil.fill(2);
-    spec.risk.fill(12);
-    spec.descriptions[7] = "eight";
-    spec.packet = WriteDataPacket(source.store);
+    FileLayout layout;
+    layout.version = 910;
+    layout.soil.fill(2);
+    layout.risk.fill(12);
+    layout.descriptions[7] = "eight";
+    layout.packet = WriteDataPacket(source.store);
 
     FarmState opened;
     opened.values.TRW = 401001;
-    const auto result = openBytes(BuildFile(spec), opened);
+    const auto result = openBytes(BuildFile(layout), opened);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->version, 910);
     EXPECT_FALSE(result->hasLocation);
     EXPECT_EQ(opened.values.TRW, 0);
-    EXPECT_EQ(opened.values.soilTypeIndex, spec.soil);
-    EXPECT_EQ(opened.values.riskAreaIndex, spec.risk);
+    EXPECT_EQ(opened.values.soilTypeIndex, layout.soil);
+    EXPECT_EQ(opened.values.riskAreaIndex, layout.risk);
     EXPECT_EQ(opened.values.descriptions[7], "eight");
     EXPECT_EQ(StoreBytes(opened.store), StoreBytes(source.store));
 }
 
 TEST_F(RiskDataTest, Version908RebuildsTheStoreFromTheLegacyBlock) {
-    FileSpec spec;
-    spec.version = 908;
-    spec.risk.fill(8); // the file's own risk area: 9
-    spec.soil.fill(1);
-    spec.legacy = {
+    FileLayout layout;
+    layout.version = 908;
+    layout.risk.fill(8); // the file's own risk area: 9
+    layout.soil.fill(1);
+    layout.legacy = {
         // Old wheat number 11, land use 0, no coverage level, crop insurance yes, SPE 0.5.
         {2,
          4,
@@ -259,7 +259,7 @@ TEST_F(RiskDataTest, Version908RebuildsTheStoreFromTheLegacyBlock) {
 
     FarmState opened;
     opened.values.riskAreaIndex.fill(3); // another farm, another risk area, was open before
-    const auto result = openBytes(BuildFile(spec), opened);
+    const auto result = openBytes(BuildFile(layout), opened);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->version, 908);
     EXPECT_FALSE(result->hasLocation);
@@ -298,29 +298,29 @@ TEST_F(RiskDataTest, Version908RebuildsTheStoreFromTheLegacyBlock) {
 }
 
 TEST_F(RiskDataTest, ACropNotOfferedInTheFilesRiskAreaGetsNoUnit) {
-    FileSpec spec;
-    spec.version = 908;
-    spec.risk.fill(0); // the lookup offers nothing in risk area 1
-    spec.legacy = {{1, 1, {{0, 1.0f}}}};
+    FileLayout layout;
+    layout.version = 908;
+    layout.risk.fill(0); // the lookup offers nothing in risk area 1
+    layout.legacy = {{1, 1, {{0, 1.0f}}}};
     FarmState opened;
-    ASSERT_TRUE(openBytes(BuildFile(spec), opened));
+    ASSERT_TRUE(openBytes(BuildFile(layout), opened));
     EXPECT_EQ(fieldOf(opened.store, 1, 1, "Crop"), TValue(2));
     EXPECT_EQ(fieldOf(opened.store, 1, 1, "Unit"), TValue{});
 }
 
 TEST_F(RiskDataTest, Version907HasSixteenFieldsPerScenario) {
-    FileSpec spec;
-    spec.version = 907;
-    spec.legacyFieldsPerScenario = 16;
-    spec.risk.fill(8);
+    FileLayout layout;
+    layout.version = 907;
+    layout.legacyFieldsPerScenario = 16;
+    layout.risk.fill(8);
     for (int s = 1; s <= 8; ++s)
-        spec.legacy.push_back({s, 16, {{0, 5.0f}, {2, static_cast<float>(s)}}});
-    spec.legacy.push_back({1, 1, {{0, 1.0f}}});
-    spec.descriptions[0] = "old plan";
+        layout.legacy.push_back({s, 16, {{0, 5.0f}, {2, static_cast<float>(s)}}});
+    layout.legacy.push_back({1, 1, {{0, 1.0f}}});
+    layout.descriptions[0] = "old plan";
 
     FarmState opened;
     opened.values.legacy.At(3, 20, 0) = 4.0f; // must not survive: fields 17..32 become 0
-    const auto result = openBytes(BuildFile(spec), opened);
+    const auto result = openBytes(BuildFile(layout), opened);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->version, 907);
     EXPECT_EQ(opened.store.RecordCount(), 9);
@@ -374,13 +374,13 @@ TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
             return b;
         };
     };
-    auto old = [](FileSpec spec) {
-        return [spec](std::vector<std::uint8_t>) { return BuildFile(spec); };
+    auto old = [](FileLayout layout) {
+        return [layout](std::vector<std::uint8_t>) { return BuildFile(layout); };
     };
-    FileSpec nanLandUse;
+    FileLayout nanLandUse;
     nanLandUse.version = 908;
     nanLandUse.legacy = {{1, 1, {{0, 1.0f}, {1, std::nanf("")}}}};
-    FileSpec hugeCoverage;
+    FileLayout hugeCoverage;
     hugeCoverage.version = 908;
     hugeCoverage.legacy = {{1, 1, {{0, 1.0f}, {11, 3e9f}}}};
 

@@ -28,7 +28,7 @@ struct LegacyField {
 };
 
 // The parts of a scenario file of any version, written in the order of the layout.
-struct FileSpec {
+struct FileLayout {
     std::int32_t version = 911;
     std::uint32_t magic = TRiskData::kMagic;
     int legacyFieldsPerScenario = 32; // 16 for version 907
@@ -51,33 +51,33 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-inline std::vector<std::uint8_t> BuildFile(const FileSpec& spec) {
+inline std::vector<std::uint8_t> BuildFile(const FileLayout& layout) {
     ByteWriter body;
     for (int s = 1; s <= 8; ++s)
-        for (int f = 1; f <= spec.legacyFieldsPerScenario; ++f)
+        for (int f = 1; f <= layout.legacyFieldsPerScenario; ++f)
             for (int v = 0; v < 40; ++v) {
                 float value = v == 11 ? -1.0f : 0.0f;
-                for (const auto& lf : spec.legacy)
+                for (const auto& lf : layout.legacy)
                     if (lf.scenario == s && lf.field == f)
                         for (auto [n, x] : lf.values)
                             if (n == v)
                                 value = x;
                 body.f32(value);
             }
-    for (auto i : spec.soil)
+    for (auto i : layout.soil)
         body.i32(i);
-    for (auto i : spec.risk)
+    for (auto i : layout.risk)
         body.i32(i);
-    if (spec.trw)
-        body.i32(*spec.trw);
-    for (const auto& d : spec.descriptions) {
+    if (layout.trw)
+        body.i32(*layout.trw);
+    for (const auto& d : layout.descriptions) {
         body.u8(static_cast<std::uint8_t>(d.size()));
         for (int i = 0; i < 50; ++i)
             body.u8(i < static_cast<int>(d.size()) ? static_cast<std::uint8_t>(d[i]) : 0);
     }
-    if (spec.packet) {
-        body.i32(static_cast<std::int32_t>(spec.packet->size()));
-        body.bytes.insert(body.bytes.end(), spec.packet->begin(), spec.packet->end());
+    if (layout.packet) {
+        body.i32(static_cast<std::int32_t>(layout.packet->size()));
+        body.bytes.insert(body.bytes.end(), layout.packet->begin(), layout.packet->end());
     }
     // Whole words complemented; a tail of 1..3 bytes stays as it is.
     const std::size_t words = body.bytes.size() / 4;
@@ -85,9 +85,9 @@ inline std::vector<std::uint8_t> BuildFile(const FileSpec& spec) {
         body.bytes[i] = static_cast<std::uint8_t>(~body.bytes[i]);
 
     ByteWriter file;
-    file.i32(static_cast<std::int32_t>(spec.magic));
-    file.i32(spec.version);
-    file.i32(spec.packet ? static_cast<std::int32_t>(spec.packet->size()) : 0);
+    file.i32(static_cast<std::int32_t>(layout.magic));
+    file.i32(layout.version);
+    file.i32(layout.packet ? static_cast<std::int32_t>(layout.packet->size()) : 0);
     file.bytes.resize(256, 0);
     file.bytes.insert(file.bytes.end(), body.bytes.begin(), body.bytes.end());
     return file.bytes;
