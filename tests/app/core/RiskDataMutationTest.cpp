@@ -36,21 +36,21 @@ std::vector<std::vector<std::uint8_t>> validFiles() {
     std::vector<std::vector<std::uint8_t>> files;
     files.push_back(EncodeScenarioFile(sample.store, sample.values));
 
-    FileSpec v910;
+    FileLayout v910;
     v910.version = 910;
     v910.risk.fill(3);
     v910.descriptions[0] = "plan";
     v910.packet = WriteDataPacket(sample.store);
     files.push_back(BuildFile(v910));
 
-    FileSpec v908;
+    FileLayout v908;
     v908.version = 908;
     v908.risk.fill(8);
     v908.legacy = {{2, 4, {{0, 11.0f}, {1, 1.0f}, {2, 80.0f}, {9, 1.0f}, {11, 2.0f}}},
                    {1, 1, {{0, 3.0f}, {38, -4.5f}}}};
     files.push_back(BuildFile(v908));
 
-    FileSpec v907 = v908;
+    FileLayout v907 = v908;
     v907.version = 907;
     v907.legacyFieldsPerScenario = 16;
     files.push_back(BuildFile(v907));
