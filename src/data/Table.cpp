@@ -66,6 +66,19 @@ double parseNumber(std::string_view text, const std::string& field) {
     return v;
 }
 
+// A value as text: numbers in their shortest exact form, booleans as "True" / "False".
+std::string valueText(const TValue& v) {
+    if (auto p = std::get_if<std::string>(&v))
+        return *p;
+    if (auto p = std::get_if<std::int32_t>(&v))
+        return std::to_string(*p);
+    if (auto p = std::get_if<double>(&v))
+        return numberText(*p);
+    if (auto p = std::get_if<bool>(&v))
+        return *p ? "True" : "False";
+    return {};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------- TField
@@ -123,16 +136,7 @@ bool TField::AsBoolean() const {
 }
 
 std::string TField::AsString() const {
-    const TValue v = table_->Get(index_);
-    if (auto p = std::get_if<std::string>(&v))
-        return *p;
-    if (auto p = std::get_if<std::int32_t>(&v))
-        return std::to_string(*p);
-    if (auto p = std::get_if<double>(&v))
-        return numberText(*p);
-    if (auto p = std::get_if<bool>(&v))
-        return *p ? "True" : "False";
-    return {};
+    return valueText(table_->Get(index_));
 }
 
 void TField::SetInteger(std::int64_t v) {
@@ -271,16 +275,7 @@ bool TTable::BoolAt(int row, int field) const {
 }
 
 std::string TTable::TextAt(int row, int field) const {
-    const TValue v = ValueAt(row, field);
-    if (auto p = std::get_if<std::string>(&v))
-        return *p;
-    if (auto p = std::get_if<std::int32_t>(&v))
-        return std::to_string(*p);
-    if (auto p = std::get_if<double>(&v))
-        return numberText(*p);
-    if (auto p = std::get_if<bool>(&v))
-        return *p ? "True" : "False";
-    return {};
+    return valueText(ValueAt(row, field));
 }
 
 TValue TTable::ValueAt(int row, int field) const {
