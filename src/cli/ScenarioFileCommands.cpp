@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -15,12 +15,14 @@ namespace tillwise::cli {
 
 namespace {
 
+// For people: ten significant digits, so 200.89999999999998 reads 200.9 (the JSON keeps every
+// digit).
 std::string number(double v) {
     if (!std::isfinite(v))
         return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
+    std::snprintf(buffer, sizeof buffer, "%.10g", v);
+    return buffer;
 }
 
 std::string valueText(const TValue& v) {
