@@ -1,5 +1,7 @@
 #include "analysis/SimChart.h"
 
+#include "data/NumberFormat.h"
+
 #include "report/ReportPrinter.h"
 
 #include <QLocale>
@@ -47,13 +49,9 @@ QColor ScenarioColor(int scenario) {
 }
 
 QString FormatDollars(double value) {
-    const double rounded = std::round(value);
-    if (!std::isfinite(rounded))
+    if (!std::isfinite(value))
         return QStringLiteral("$0");
-    QString digits = QString::number(std::fabs(rounded), 'f', 0);
-    for (int pos = digits.size() - 3; pos > 0; pos -= 3)
-        digits.insert(pos, QLatin1Char(','));
-    return (rounded < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+    return QString::fromStdString(FormatFloat("$#,##0", value));
 }
 
 double NiceStep(double rawStep) {

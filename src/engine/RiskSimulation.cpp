@@ -1,5 +1,7 @@
 #include "engine/RiskSimulation.h"
 
+#include "data/NumberFormat.h"
+
 #include "engine/CorrelatedSampling.h"
 #include "engine/Statistics.h"
 
@@ -16,20 +18,6 @@ const std::array<double, TRiskSimulation::kShareSlots> TRiskSimulation::kInitial
     0.062965869, 0.017653982, 0.001961554, 0.0,         0.0};
 
 namespace {
-
-// Milliseconds with thousands separators and no digit for 0 ("#,###").
-std::string GroupedMilliseconds(std::uint32_t value) {
-    if (value == 0)
-        return {};
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (std::size_t k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0)
-            grouped += ',';
-        grouped += digits[k];
-    }
-    return grouped;
-}
 
 // The mean of each block of values.size() / 1000 consecutive sorted values: an ascending
 // 1000-point quantile curve into curve[1..1000].
@@ -635,7 +623,7 @@ void TRiskSimulation::UpdateProgress() {
     const int percent = static_cast<int>(PercentDone * 100.0);
     if (percent <= StatusBar->ProgressValue())
         return;
-    StatusBar->SetPanelText(1, GroupedMilliseconds(clock_.TickCount() - SmartTick[0]));
+    StatusBar->SetPanelText(1, FormatFloat("#,###", clock_.TickCount() - SmartTick[0]));
     StatusBar->SetProgressValue(percent);
     StatusBar->RepaintNow();
 }
