@@ -140,8 +140,10 @@ void TSimChart::PrintChart(double RectX, double RectY, double RectW, double Rect
     const KindTexts texts = TextsOf(ChartID);
     Plot plot =
         ChartID == 1
-            ? Plot{RectX + 0.13 * RectW, RectY + 0.1 * RectH, 0.85 * RectW, 0.8 * RectH, RectW}
-            : Plot{RectX + 0.18 * RectW, RectY + 0.1 * RectH, 0.8 * RectW, 0.78 * RectH, RectW};
+            ? Plot{RectX + 0.13 * RectW, RectY + 0.1 * RectH, 0.85 * RectW, 0.8 * RectH, RectW,
+                   RectX + RectW}
+            : Plot{RectX + 0.18 * RectW, RectY + 0.1 * RectH, 0.8 * RectW, 0.78 * RectH, RectW,
+                   RectX + RectW};
 
     prn->FillRect(RectX, RectY, RectX + RectW, RectY + RectH);
 
@@ -282,9 +284,26 @@ void TSimChart::HorizontalValueGrid(const Plot& plot) {
     const double x0 = plot.left + (0 - xMin) / range * plot.width;
     const double d = step / range * plot.width;
     const double labelY = plot.top + 1.025 * plot.height;
+    // Labels already written, as (tick position, left, right): a label that would run into the
+    // label of another tick is left out, so the numbers stay readable; its grid line stays.
+    struct Written {
+        double x, left, right;
+    };
+    std::vector<Written> written;
     auto tick = [&](double x, double value) {
         ValueLine(x, plot.top, x, plot.top + 1.02 * plot.height);
-        prn->WriteLineCenterToX(x, labelY, FormatDollars(value));
+        // A label near the chart's right edge is moved left so the outer frame does not cut it.
+        const QString label = FormatDollars(value);
+        const double rightmost = plot.chartRight - 0.05 * plot.chartWidth / 9.0;
+        const double halfWidth = prn->GetTextWidthInches(label) / 2;
+        const double centre = std::min(x, rightmost - halfWidth);
+        const double gap = 0.3 * halfWidth / std::max<int>(1, label.size());
+        for (const Written& w : written)
+            if (std::abs(w.x - x) > 1e-9 && centre - halfWidth - gap < w.right &&
+                centre + halfWidth + gap > w.left)
+                return;
+        written.push_back({x, centre - halfWidth, centre + halfWidth});
+        prn->WriteLineCenterToX(centre, labelY, label);
     };
     // Ticks at 0, step, 2 step, ... right of the plot's left edge. The count starts near xMin
     // rather than at 0, so a range far from 0 costs no empty turns.

@@ -65,6 +65,7 @@ private:
     struct Plot {
         double left, top, width, height; // the plot area in inches
         double chartWidth;
+        double chartRight; // right edge of the chart rectangle
     };
 
     bool PictureMode() const;

@@ -114,6 +114,29 @@ TEST_F(ChartFixture, AxisFromZeroTo95000HasTicksFrom10000To90000AndNoneAtZero) {
     EXPECT_EQ(labels[0]->font.size, 7);
 }
 
+TEST_F(ChartFixture, TickLabelsNeitherRunIntoEachOtherNorPastTheChartsRightEdge) {
+    // Ranges whose nice step puts labels about one label width apart, and a last tick close to
+    // the chart's right edge.
+    for (const auto& [low, high] : {std::pair{-77000.0, 131000.0}, std::pair{-310000.0, 590000.0},
+                                    std::pair{0.0, 1234567.0}}) {
+        results.Run(1, low, high);
+        Draw(1, 9, 6);
+        const double plotTop = Y + 0.1 * H, plotHeight = 0.8 * H;
+        auto labels = TextsAt(plotTop + 1.025 * plotHeight);
+        ASSERT_GE(labels.size(), 3u) << high;
+        std::sort(labels.begin(), labels.end(),
+                  [](const TDrawOp* a, const TDrawOp* b) { return a->x1 < b->x1; });
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_LE(labels[i]->x1 + labels[i]->width, X + W) << labels[i]->text.toStdString();
+            if (i > 0 && labels[i]->text != labels[i - 1]->text)
+                EXPECT_LT(labels[i - 1]->x1 + labels[i - 1]->width, labels[i]->x1)
+                    << labels[i - 1]->text.toStdString() << " runs into "
+                    << labels[i]->text.toStdString();
+        }
+        printer.NewPage();
+    }
+}
+
 TEST_F(ChartFixture, AxisFromMinus25000To60000DrawsTheZeroTickTwice) {
     results.Run(1, -25000, 60000);
     Draw(2, 3.5, 3);
