@@ -76,7 +76,9 @@ const char* OrderMessage(const RunField& f) {
             message = "Worst Possible Price is greater than Most Likely Price.";
         if (*f.PriceHigh2 < *f.PriceMost2)
             message = "Best Possible Price is less than Most Likely Price.";
-        if (*f.MaltBarley < 0 || *f.MaltBarley > 100)
+        // Written so that a percentage that is no number fails too: it would order no malt
+        // step and leave every sample of the run unset.
+        if (!(*f.MaltBarley >= 0 && *f.MaltBarley <= 100))
             message = "Malt Barley Percentage must be between 0 and 100";
     }
     return message;

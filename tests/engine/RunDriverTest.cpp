@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,11 @@ TEST_F(RunDriver, ChecksRefuseInOrderWithTheLastBlankNamed) {
          },
          "Invalid data: Malt Barley Percentage must be between 0 and 100 in Field # 3"},
         {"malt percentage below 0", [](auto& f) { f[2].MaltBarley = -1; },
+         "Invalid data: Malt Barley Percentage must be between 0 and 100 in Field # 3"},
+        // A percentage that is no number (a damaged scenario file) is not between 0 and 100
+        // either; let through, it made every malt step empty and left all samples at 0.
+        {"malt percentage not a number",
+         [](auto& f) { f[2].MaltBarley = std::numeric_limits<double>::quiet_NaN(); },
          "Invalid data: Malt Barley Percentage must be between 0 and 100 in Field # 3"},
     };
     for (const Case& c : cases) {
