@@ -21,8 +21,12 @@ namespace {
 
 // The mean of each block of values.size() / 1000 consecutive sorted values: an ascending
 // 1000-point quantile curve into curve[1..1000].
+// Values that are not numbers go above every number: std::sort needs an ordering they would break
+// (undefined behaviour, in practice an unsorted curve or a read outside the array).
 void FillQuantileCurve(std::vector<double>& values, std::vector<double>& curve) {
-    std::sort(values.begin(), values.end());
+    const auto numbersEnd =
+        std::partition(values.begin(), values.end(), [](double v) { return !std::isnan(v); });
+    std::sort(values.begin(), numbersEnd);
     const int blockSize = static_cast<int>(values.size()) / TRiskSimulation::kCurvePoints;
     double sum = 0.0;
     for (int j = 1; j <= static_cast<int>(values.size()); ++j) {

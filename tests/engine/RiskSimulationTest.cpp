@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -236,6 +237,27 @@ TEST_F(OutputStatistics, ARunWritesOnlyItsOwnScenarioSlot) {
     engine.Clear();
     EXPECT_EQ(engine.CM[1], firstCurve);
     EXPECT_EQ(engine.CM[3][1], 5000.0);
+}
+
+// A total that is not a number in some iterations (an infinite input from a damaged scenario
+// file: inf - inf) must not upset the sort behind the curve: the numbers still form an
+// ascending curve, and the iterations without a number take the top blocks.
+TEST_F(OutputStatistics, IterationsWithoutANumberSortAboveEveryNumber) {
+    Run(1, 1000, 0.0);
+    for (int j = 1; j <= 1000; j += 10)
+        engine.Y[3][j] = std::numeric_limits<double>::quiet_NaN();
+    engine.CalcY();
+    std::vector<double> numbers;
+    for (int j = 1; j <= 1000; ++j)
+        if (!std::isnan(engine.Y[3][j]))
+            numbers.push_back(engine.Y[3][j]);
+    std::sort(numbers.begin(), numbers.end());
+    ASSERT_EQ(numbers.size(), 900u);
+    for (int k = 1; k <= 900; ++k)
+        ASSERT_EQ(engine.CM[1][k], numbers[static_cast<std::size_t>(k - 1)]) << k;
+    for (int k = 901; k <= 1000; ++k)
+        ASSERT_TRUE(std::isnan(engine.CM[1][k])) << k;
+    EXPECT_TRUE(std::isnan(engine.CMMean[1]));
 }
 
 TEST_F(OutputStatistics, RejectsIterationCountsThatMakeNoCurveAndSlotsThatDoNotExist) {
