@@ -459,9 +459,12 @@ TValue TTable::Coerce(int field, const TValue& v) const {
             x = std::round(parseNumber(std::get<std::string>(v), d.name));
         const double lo = d.type == FieldType::Int16 ? -32768.0 : -2147483648.0;
         const double hi = d.type == FieldType::Int16 ? 32767.0 : 2147483647.0;
+        // A value beyond the type is also beyond any bounds of the field: name those bounds,
+        // as for any other value outside them.
         if (!(x >= lo && x <= hi))
             throw TableError(formatG(x) + " is not a valid value for field '" + d.name +
-                             "'. The allowed range is " + formatG(lo) + " to " + formatG(hi));
+                             "'. The allowed range is " + formatG(d.minValue.value_or(lo)) +
+                             " to " + formatG(d.maxValue.value_or(hi)));
         return static_cast<std::int32_t>(x);
     }
     case FieldType::Float64:

@@ -141,16 +141,33 @@ TEST(Table, UniqueIndexOrdersRecordsAndRefusesDuplicates) {
 }
 
 TEST(Table, RangeConstraintRefusesValuesWithTheFieldsMessage) {
-    TTable t("loc", {{"Meridian", FieldType::Int32, 0, 4.0, 6.0}});
+    TTable t("loc", {{"Meridian", FieldType::Int32, 0, 4.0, 6.0},
+                     {"Township", FieldType::Int16, 0, 1.0, 126.0}});
     t.Append();
-    try {
-        t.FieldByName("Meridian").SetInteger(7);
-        FAIL() << "7 was accepted";
-    } catch (const TableError& e) {
-        EXPECT_STREQ(e.what(),
-                     "7 is not a valid value for field 'Meridian'. The allowed range is 4 to 6");
+    // The message names the field's own bounds, also for a value that would not even fit the
+    // field's integer type.
+    const struct {
+        const char* field;
+        TValue value;
+        const char* message;
+    } refused[] = {
+        {"Meridian", 7, "7 is not a valid value for field 'Meridian'. The allowed range is 4 to 6"},
+        {"Township", 127,
+         "127 is not a valid value for field 'Township'. The allowed range is 1 to 126"},
+        {"Township", 40000,
+         "40000 is not a valid value for field 'Township'. The allowed range is 1 to 126"},
+        {"Township", std::string("-50000"),
+         "-50000 is not a valid value for field 'Township'. The allowed range is 1 to 126"},
+    };
+    for (const auto& c : refused) {
+        try {
+            t.FieldByName(c.field).SetValue(c.value);
+            ADD_FAILURE() << c.message << ": the value was accepted";
+        } catch (const TableError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(t.IsNull(c.field));
     }
-    EXPECT_TRUE(t.IsNull("Meridian"));
     t.FieldByName("Meridian").SetInteger(5);
     t.Post();
     EXPECT_EQ(t.AsInteger("Meridian"), 5);
