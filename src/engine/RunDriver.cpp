@@ -81,6 +81,28 @@ const char* OrderMessage(const RunField& f) {
         if (!(*f.MaltBarley >= 0 && *f.MaltBarley <= 100))
             message = "Malt Barley Percentage must be between 0 and 100";
     }
+    // A damaged file can bring values that are no number or infinite: comparisons with them are
+    // all false, so they would pass the tests above and spoil the run.
+    const std::pair<const std::optional<double>&, const char*> values[] = {
+        {f.Acres, "Acres is not a number."},
+        {f.YieldLow, "Worst Possible Yield is not a number."},
+        {f.YieldHigh, "Best Possible Yield is not a number."},
+        {f.YieldMost, "Most Likely Yield is not a number."},
+        {f.PriceLow, "Worst Possible Price is not a number."},
+        {f.PriceHigh, "Best Possible Price is not a number."},
+        {f.PriceMost, "Most Likely Price is not a number."}};
+    for (const auto& [value, text] : values)
+        if (!std::isfinite(*value))
+            message = text;
+    if (f.IsMaltBarley()) {
+        const std::pair<const std::optional<double>&, const char*> feed[] = {
+            {f.PriceLow2, "Worst Possible Price is not a number."},
+            {f.PriceHigh2, "Best Possible Price is not a number."},
+            {f.PriceMost2, "Most Likely Price is not a number."}};
+        for (const auto& [value, text] : feed)
+            if (!std::isfinite(*value))
+                message = text;
+    }
     return message;
 }
 

@@ -284,6 +284,16 @@ TEST_F(RunDriver, ChecksRefuseInOrderWithTheLastBlankNamed) {
         {"malt percentage not a number",
          [](auto& f) { f[2].MaltBarley = std::numeric_limits<double>::quiet_NaN(); },
          "Invalid data: Malt Barley Percentage must be between 0 and 100 in Field # 3"},
+        // Values that are no number or infinite pass every comparison above; they are refused
+        // before the run changes anything.
+        {"yield not a number",
+         [](auto& f) { f[1].YieldMost = std::numeric_limits<double>::quiet_NaN(); },
+         "Invalid data: Most Likely Yield is not a number. in Field # 2"},
+        {"infinite acres", [](auto& f) { f[0].Acres = std::numeric_limits<double>::infinity(); },
+         "Invalid data: Acres is not a number. in Field # 1"},
+        {"malt feed price not a number",
+         [](auto& f) { f[2].PriceHigh2 = std::numeric_limits<double>::quiet_NaN(); },
+         "Invalid data: Best Possible Price is not a number. in Field # 3"},
     };
     for (const Case& c : cases) {
         std::vector<RunField> fields = {Field(1, 2, 100, 20, 4), Field(2, 9, 100, 30, 10),
