@@ -275,9 +275,14 @@ std::vector<std::uint8_t> WriteDataPacket(const TTable& table) {
                 w.u16(table.BoolAt(row, f) ? 1 : 0);
                 break;
             case FieldType::Text: {
+                // One byte per character, but a stray byte of broken UTF-8 also becomes one:
+                // cut to the field, so the packet never holds a text its reader refuses.
                 std::string s = Utf8ToCp1252(table.TextAt(row, f));
-                if (s.size() > 255)
-                    s.resize(255);
+                const int size = table.Def(f).size;
+                const std::size_t limit =
+                    size > 0 && size < 255 ? static_cast<std::size_t>(size) : 255;
+                if (s.size() > limit)
+                    s.resize(limit);
                 w.name(s);
                 break;
             }

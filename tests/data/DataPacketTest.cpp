@@ -190,3 +190,26 @@ TEST(DataPacket, DuplicateKeysAreRefused) {
     keyed.SetIndex({"Key"}, true);
     EXPECT_THROW(ReadDataPacket(keyed, p), DataPacketError);
 }
+
+TEST(DataPacket, TextThatIsNotCleanUtf8StillReadsBack) {
+    // Stray or cut-off UTF-8 bytes become one "?" each in the packet's code page; the writer must
+    // still keep every text within its field, or the packet it wrote could not be read again.
+    const std::string texts[] = {
+        std::string(10, '\x80'), // continuation bytes without a lead byte
+        "abcdefg\xE2\x82",       // a sequence cut off at the end
+        "\xC3"
+        "a\xC3"
+        "b\xC3"
+        "c\xC3"
+        "d", // lead bytes followed by plain characters
+    };
+    for (const std::string& text : texts) {
+        TTable source("t", {{"Label", FieldType::Text, 8, {}, {}}});
+        source.AppendRow({text});
+        const auto p = WriteDataPacket(source);
+        TTable target("t", {{"Label", FieldType::Text, 8, {}, {}}});
+        ASSERT_NO_THROW(ReadDataPacket(target, p)) << text;
+        target.First();
+        EXPECT_LE(target.AsString("Label").size(), 8u) << text;
+    }
+}
