@@ -140,9 +140,14 @@ bool TdmRisk::FindFieldRecord(int scenarioId, int fieldId) {
 
 void TdmRisk::AppendFieldRecord(int scenarioId, int fieldId) {
     cdsRisk.Append();
-    cdsRisk.FieldByName("ScenarioID").SetInteger(scenarioId);
-    cdsRisk.FieldByName("FieldID").SetInteger(fieldId);
-    cdsRisk.Post();
+    try {
+        cdsRisk.FieldByName("ScenarioID").SetInteger(scenarioId);
+        cdsRisk.FieldByName("FieldID").SetInteger(fieldId);
+        cdsRisk.Post();
+    } catch (...) {
+        cdsRisk.Cancel(); // a refused key leaves no record half-appended
+        throw;
+    }
 }
 
 void TdmRisk::WriteFieldRecord(const TTable& column) {

@@ -119,6 +119,9 @@ TEST_F(ScenarioStore, ARecordWithOnlyItsKeyIsNotBlank) {
     EXPECT_FALSE(dm.ScenarioIsBlank(4));
     EXPECT_TRUE(dm.ScenarioIsBlank(3));
     EXPECT_THROW(dm.AppendFieldRecord(4, 1), TableError) << "the key is unique";
+    // The refused record is gone: the store walks and takes new records as before.
+    dm.AppendFieldRecord(4, 2);
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, int>>{{4, 1}, {4, 2}}));
 }
 
 TEST_F(ScenarioStore, KeyedAccessWithAPerColumnTable) {

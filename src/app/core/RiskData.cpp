@@ -174,10 +174,8 @@ void readDescriptions(BodyReader& body, FarmValues& values, const std::filesyste
         const std::uint8_t* slot = bytes.data() + kDescriptionSlot * s;
         if (slot[0] > kDescriptionLength)
             throw damaged(file, "a scenario description is longer than 50 characters");
-        // Through StoredDescription, so that a byte the code page leaves undefined reads as the
-        // "?" it would be saved as.
-        values.descriptions[s] = StoredDescription(
-            Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(slot + 1), slot[0])));
+        values.descriptions[s] =
+            Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(slot + 1), slot[0]));
     }
 }
 
