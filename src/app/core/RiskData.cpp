@@ -222,6 +222,16 @@ OpenedScenarioFile parseScenarioFile(ByteSource& source, const std::filesystem::
     } catch (const DataPacketError& e) {
         throw damaged(file, std::string("the stored scenarios cannot be read (") + e.what() + ")");
     }
+    // Every record belongs to a scenario 1..8 and a field column 1..32; the windows rely on it.
+    const int scenarioField = store.FieldIndex("ScenarioID");
+    const int columnField = store.FieldIndex("FieldID");
+    for (int row : store.Order()) {
+        const int scenario = store.IntAt(row, scenarioField);
+        const int column = store.IntAt(row, columnField);
+        if (store.IsNullAt(row, scenarioField) || store.IsNullAt(row, columnField) ||
+            scenario < 1 || scenario > kScenarioCount || column < 1 || column > kFieldsPerScenario)
+            throw damaged(file, "a stored field has no valid scenario or field number");
+    }
     return opened;
 }
 

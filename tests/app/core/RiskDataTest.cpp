@@ -384,6 +384,19 @@ TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
     hugeCoverage.version = 908;
     hugeCoverage.legacy = {{1, 1, {{0, 1.0f}, {11, 3e9f}}}};
 
+    // A version 910 file whose one stored record has the given key.
+    auto withRecord = [](int scenario, int field) {
+        FarmState odd;
+        std::vector<TValue> row(static_cast<std::size_t>(odd.store.FieldCount()));
+        row[0] = scenario;
+        row[1] = field;
+        odd.store.AppendRow(row);
+        FileLayout layout;
+        layout.version = 910;
+        layout.packet = WriteDataPacket(odd.store);
+        return [layout](std::vector<std::uint8_t>) { return BuildFile(layout); };
+    };
+
     using K = ScenarioFileError::Kind;
     const std::vector<RefusedCase> cases = {
         {"empty file", cut(0), K::NotAScenarioFile},
@@ -424,6 +437,9 @@ TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
         {"soil type index -2", [&](auto b) { return setWord(b, 41216 + 12, -2); }, K::Damaged},
         {"908 land use NaN", old(nanLandUse), K::Damaged},
         {"908 coverage level beyond any index", old(hugeCoverage), K::Damaged},
+        {"record of scenario 9", withRecord(9, 1), K::Damaged},
+        {"record of field 33", withRecord(1, 33), K::Damaged},
+        {"record of field 0", withRecord(1, 0), K::Damaged},
     };
 
     FarmState live;
