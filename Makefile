@@ -39,8 +39,8 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 \
-	    --benchmark_report_aggregates_only=true; done
+	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	    echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 # The scenario file fuzzer (clang, libFuzzer, ASan, UBSan) for FUZZ_SECONDS, from a seed corpus
 # of valid files of every version; findings are written to $(FUZZ_BUILD)/findings.

@@ -4,6 +4,7 @@
 # any file of the folder includes a Qt header, so the core stays usable without a display.
 function(tillwise_core_library name)
   add_library(${name} STATIC ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF) # no Qt here
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
