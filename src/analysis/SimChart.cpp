@@ -38,6 +38,19 @@ bool Finite(double a, double b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
+// A range values can be placed on: finite ends that differ by a finite amount (ends near the
+// limits of a double can differ by more than a double holds).
+bool UsableRange(double low, double high) {
+    return low != high && Finite(low, high) && std::isfinite(high - low);
+}
+
+// The raw step of a value axis that holds n labels. When not even one label fits, the whole
+// range is one step: dividing by the plot's size in inches instead would give a step of about
+// a dollar, and the chart would draw a rule and a label for every dollar of the range.
+double RawStep(double range, int labelsThatFit) {
+    return range / std::max(1, labelsThatFit);
+}
+
 } // namespace
 
 QColor ScenarioColor(int scenario) {
@@ -170,7 +183,7 @@ void TSimChart::PrintChart(double RectX, double RectY, double RectW, double Rect
         framed = false;
         if (HasCurve(data_.CM, ScenarioNo) && HasCurve(data_.GM, ScenarioNo)) {
             DrawKind1(plot);
-            framed = xMin != xMax && Finite(xMin, xMax);
+            framed = UsableRange(xMin, xMax);
         }
         break;
     case 2:
@@ -197,7 +210,7 @@ void TSimChart::DrawKind1(const Plot& plot) {
     const auto& gm = (*data_.GM)[ScenarioNo];
     xMin = std::min(cm[1], gm[1]);
     xMax = std::max(cm[kCurvePoints], gm[kCurvePoints]);
-    if (xMin == xMax || !Finite(xMin, xMax))
+    if (!UsableRange(xMin, xMax))
         return;
     yMin = 0;
     yMax = 100;
@@ -226,7 +239,7 @@ void TSimChart::DrawKind2(const Plot& plot) {
         xMin = std::min(xMin, (*data_.GM)[s][1]);
         xMax = std::max(xMax, (*data_.GM)[s][kCurvePoints]);
     }
-    if (xMin == xMax || !Finite(xMin, xMax))
+    if (!UsableRange(xMin, xMax))
         return;
     yMin = 0;
     yMax = 100;
@@ -251,7 +264,7 @@ void TSimChart::DrawKind3(const Plot& plot) {
         yMin = std::min(yMin, Mean(s));
         yMax = std::max(yMax, Mean(s));
     }
-    if (xMin == xMax || yMin == yMax)
+    if (!UsableRange(xMin, xMax) || !UsableRange(yMin, yMax))
         return;
     HorizontalValueGrid(plot);
     VerticalValueGrid(plot);
@@ -280,7 +293,7 @@ void TSimChart::HorizontalValueGrid(const Plot& plot) {
     SetGridPen();
     const double range = xMax - xMin;
     const int n = int(plot.width / prn->GetTextWidthInches(FormatDollars(xMax)));
-    const double step = NiceStep(n > 0 ? range / n : plot.width);
+    const double step = NiceStep(RawStep(range, n));
     const double x0 = plot.left + (0 - xMin) / range * plot.width;
     const double d = step / range * plot.width;
     const double labelY = plot.top + 1.025 * plot.height;
@@ -337,7 +350,7 @@ void TSimChart::VerticalValueGrid(const Plot& plot) {
     const double lineHeight = prn->GetLineHeightInches();
     const double range = yMax - yMin;
     const int n = int(plot.height / lineHeight);
-    const double step = NiceStep(n > 0 ? range / n : plot.height);
+    const double step = NiceStep(RawStep(range, n));
     const double bottom = plot.top + plot.height;
     const double y0 = yMin < 0 ? bottom - (0 - yMin) / range * plot.height : bottom;
     const double d = step / range * plot.height;

@@ -307,5 +307,41 @@ TEST_F(ChartFixture, VerticalLabelReadsUpwardsCentredOnTheChart) {
     }
 }
 
+TEST_F(ChartFixture, ChartTooSmallForOneTickLabelDrawsAFewGridLinesNotOnePerDollar) {
+    // No "$95,000" label fits the plot, so the axis cannot be divided by label widths; the grid
+    // then spans the whole range in a few steps instead of one rule per dollar.
+    results.Run(1, -100000, 95000);
+    results.GMMean[1] = 300000;
+    struct Case {
+        int kind;
+        double width, height;
+    };
+    for (const Case& c :
+         {Case{1, 0, 0}, Case{2, 0, 6}, Case{1, 0.4, 0.4}, Case{3, 9, 0}, Case{3, 0.4, 0.1}}) {
+        printer.NewPage();
+        Draw(c.kind, c.width, c.height);
+        int gridRules = 0;
+        for (const TDrawOp* line : OpsOf(TDrawOp::Kind::Line))
+            gridRules += line->penStyle == Qt::DotLine;
+        EXPECT_LE(gridRules, 30) << "kind " << c.kind << ", " << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(ChartFixture, RangeTooWideForADoubleDrawsNoGrid) {
+    // Block means at the ends of the double range: their difference is infinite, so no value
+    // can be placed on the axis.
+    results.Run(1, -1e308, 1e308);
+    results.GMMean[1] = 1.5e308;
+    results.GMMean[2] = -1.5e308;
+    results.GMStd[2] = 1;
+    for (int kind : {1, 2, 3}) {
+        printer.NewPage();
+        Draw(kind, 9, 6);
+        EXPECT_TRUE(OpsOf(TDrawOp::Kind::Line).empty()) << kind;
+        EXPECT_TRUE(OpsOf(TDrawOp::Kind::Polyline).empty()) << kind;
+        EXPECT_EQ(OpsOf(TDrawOp::Kind::Box).size(), kind == 1 ? 0u : 2u) << kind;
+    }
+}
+
 } // namespace
 } // namespace tillwise
