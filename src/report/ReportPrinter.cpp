@@ -221,6 +221,15 @@ void TReportPrinter::WrapText(const QString& text, QStringList& lines, double le
     auto fits = [&](const QString& s) {
         return metrics.horizontalAdvance(RightTrimmed(s)) * scale <= width + 1e-9;
     };
+    // Whether line + token fits. A text only grows wider as characters are added, so a prefix of
+    // the token that does not fit settles it: a very long word is then not measured whole again
+    // for every line it is broken into.
+    auto tokenFits = [&](const QString& line, const QString& token) {
+        for (qsizetype prefix = 64; prefix < token.size(); prefix *= 2)
+            if (!fits(line + token.left(prefix)))
+                return false;
+        return fits(line + token);
+    };
     QString all = text;
     all.replace(QLatin1Char('\t'), QLatin1String("  "));
     all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -228,6 +237,7 @@ void TReportPrinter::WrapText(const QString& text, QStringList& lines, double le
     const QStringList paragraphs = all.split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
         QString line;
+        bool endsInBrokenWord = false; // the last piece of a broken word is already a line
         int pos = 0;
         const int n = paragraph.size();
         while (pos < n) {
@@ -238,9 +248,10 @@ void TReportPrinter::WrapText(const QString& text, QStringList& lines, double le
             while (end < n && paragraph[end] == QLatin1Char(' '))
                 ++end;
             const QString token = paragraph.mid(pos, end - pos);
-            if (fits(line + token)) {
+            if (tokenFits(line, token)) {
                 line += token;
                 pos = end;
+                endsInBrokenWord = false;
             } else if (!RightTrimmed(line).isEmpty()) {
                 lines << RightTrimmed(line);
                 line.clear();
@@ -252,9 +263,11 @@ void TReportPrinter::WrapText(const QString& text, QStringList& lines, double le
                 lines << RightTrimmed(line + token.left(take));
                 line.clear();
                 pos += take;
+                endsInBrokenWord = true;
             }
         }
-        lines << RightTrimmed(line);
+        if (!endsInBrokenWord)
+            lines << RightTrimmed(line);
     }
 }
 

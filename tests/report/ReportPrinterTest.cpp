@@ -141,6 +141,10 @@ TEST_F(PreviewFixture, WrapTextBreaksAfterBlanksAndKeepsLineBreaks) {
          width("MMMM") + margin,
          {"MMMM", "MMMM", "MM"}},
         {"empty text is one empty line", "", 1.0, {""}},
+        {"a line narrower than one character holds one character",
+         "MMM\nab",
+         0.0,
+         {"M", "M", "M", "a", "b"}},
     };
     for (const Case& c : cases) {
         QStringList lines;
