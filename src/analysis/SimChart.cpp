@@ -327,9 +327,14 @@ void TSimChart::HorizontalValueGrid(const Plot& plot) {
             tick(x, i * step);
     }
     // Ticks at 0, -step, -2 step, ... while they stay in the range (0 again, when it is in it).
+    // When every value is below 0, the first of them lie right of the plot, past the chart's
+    // frame: those are not drawn.
     int i = 0;
-    for (double v = xMin; v < 0; v += step, ++i)
-        tick(x0 - i * d, -(i * step));
+    for (double v = xMin; v < 0; v += step, ++i) {
+        const double x = x0 - i * d;
+        if (x <= plot.left + plot.width + 1e-9)
+            tick(x, -(i * step));
+    }
 }
 
 void TSimChart::VerticalPercentGrid(const Plot& plot) {

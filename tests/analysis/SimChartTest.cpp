@@ -343,5 +343,21 @@ TEST_F(ChartFixture, RangeTooWideForADoubleDrawsNoGrid) {
     }
 }
 
+TEST_F(ChartFixture, LosingPlanHasItsTicksInsideThePlot) {
+    // Every gross margin below zero: the zero of the axis lies right of the plot, and the ticks
+    // counted down from it are drawn only where they fall inside the plot.
+    results.Run(1, -200000, -50000);
+    Draw(2, 9, 6);
+    const double plotLeft = X + 0.18 * W, plotWidth = 0.8 * W;
+    const double plotTop = Y + 0.1 * H, plotHeight = 0.78 * H;
+    const auto labels = TextsAt(plotTop + 1.025 * plotHeight);
+    ASSERT_FALSE(labels.empty());
+    for (const TDrawOp* label : labels)
+        EXPECT_TRUE(label->text.startsWith("-$")) << label->text.toStdString();
+    for (const TDrawOp* line : OpsOf(TDrawOp::Kind::Line))
+        if (line->penStyle == Qt::DotLine)
+            EXPECT_LE(line->x1, plotLeft + plotWidth + 1e-9) << line->x1;
+}
+
 } // namespace
 } // namespace tillwise
