@@ -205,6 +205,18 @@ void TSimChart::PrintChart(double RectX, double RectY, double RectW, double Rect
     prn->SetPenWidth(1);
 }
 
+void TSimChart::StartCurves(const Plot& plot, const QString& widestLegend, int entries,
+                            double& legendX, double& legendY) {
+    yMin = 0;
+    yMax = 100;
+    HorizontalValueGrid(plot);
+    VerticalPercentGrid(plot);
+    SetCurvePen();
+    const double lineHeight = prn->GetLineHeightInches();
+    legendX = plot.left + plot.width - prn->GetTextWidthInches(widestLegend) - 0.01 * plot.width;
+    legendY = plot.top + plot.height - entries * lineHeight - 0.01 * plot.height;
+}
+
 void TSimChart::DrawKind1(const Plot& plot) {
     const auto& cm = (*data_.CM)[ScenarioNo];
     const auto& gm = (*data_.GM)[ScenarioNo];
@@ -212,15 +224,8 @@ void TSimChart::DrawKind1(const Plot& plot) {
     xMax = std::max(cm[kCurvePoints], gm[kCurvePoints]);
     if (!UsableRange(xMin, xMax))
         return;
-    yMin = 0;
-    yMax = 100;
-    HorizontalValueGrid(plot);
-    VerticalPercentGrid(plot);
-    SetCurvePen();
-    const double lineHeight = prn->GetLineHeightInches();
-    const double legendX =
-        plot.left + plot.width - prn->GetTextWidthInches(kContributionMargin) - 0.01 * plot.width;
-    double legendY = plot.top + plot.height - 2 * lineHeight - 0.01 * plot.height;
+    double legendX = 0, legendY = 0;
+    StartCurves(plot, kContributionMargin, 2, legendX, legendY);
     Curve(plot, cm, ScenarioColor(1), kContributionMargin, legendX, legendY);
     Curve(plot, gm, ScenarioColor(2), kGrossMargin, legendX, legendY);
 }
@@ -241,15 +246,8 @@ void TSimChart::DrawKind2(const Plot& plot) {
     }
     if (!UsableRange(xMin, xMax))
         return;
-    yMin = 0;
-    yMax = 100;
-    HorizontalValueGrid(plot);
-    VerticalPercentGrid(plot);
-    SetCurvePen();
-    const double lineHeight = prn->GetLineHeightInches();
-    const double legendX =
-        plot.left + plot.width - prn->GetTextWidthInches("Scenario 8") - 0.01 * plot.width;
-    double legendY = plot.top + plot.height - count * lineHeight - 0.01 * plot.height;
+    double legendX = 0, legendY = 0;
+    StartCurves(plot, QStringLiteral("Scenario 8"), count, legendX, legendY);
     for (int s = 1; s <= count; ++s)
         Curve(plot, (*data_.GM)[s], ScenarioColor(s), QStringLiteral("Scenario %1").arg(s), legendX,
               legendY);

@@ -73,6 +73,10 @@ private:
     void SetArial(double base, double chartWidth);
     void SetGridPen();
     void SetCurvePen();
+    // Percent axis, both grids and the curve pen; the legend's anchor for `entries` curves
+    // whose widest legend text is `widestLegend`.
+    void StartCurves(const Plot& plot, const QString& widestLegend, int entries, double& legendX,
+                     double& legendY);
 
     // Slot access; false (and no value) for slots that are missing or too short.
     bool HasCurve(const std::vector<std::vector<double>>* curves, int scenario) const;

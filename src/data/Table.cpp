@@ -369,28 +369,30 @@ void TTable::MoveToFirstVisible(int from, int step) {
 }
 
 void TTable::First() {
-    if (state_ != State::Browse)
-        Post();
-    pos_ = -1;
-    eof_ = bof_ = true;
-    MoveToFirstVisible(0, 1);
-    if (pos_ >= 0)
-        bof_ = true;
+    JumpToEnd(1);
 }
 
 void TTable::Last() {
+    JumpToEnd(-1);
+}
+
+void TTable::JumpToEnd(int direction) {
     if (state_ != State::Browse)
         Post();
     pos_ = -1;
     eof_ = bof_ = true;
-    MoveToFirstVisible(static_cast<int>(order_.size()) - 1, -1);
+    MoveToFirstVisible(direction > 0 ? 0 : static_cast<int>(order_.size()) - 1, direction);
     if (pos_ >= 0)
-        eof_ = true;
+        (direction > 0 ? bof_ : eof_) = true; // standing on the first (last) record
 }
 
-void TTable::Next() { Step(1); }
+void TTable::Next() {
+    Step(1);
+}
 
-void TTable::Prior() { Step(-1); }
+void TTable::Prior() {
+    Step(-1);
+}
 
 void TTable::Step(int direction) {
     if (state_ != State::Browse)

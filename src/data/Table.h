@@ -220,7 +220,8 @@ private:
     std::uint64_t LookupKey(std::int64_t k1, std::int64_t k2) const;
     std::uint64_t LookupKeyOfRow(int row) const;
     void MoveToFirstVisible(int from, int step);
-    void Step(int direction); // Next (1) or Prior (-1)
+    void Step(int direction);      // Next (1) or Prior (-1)
+    void JumpToEnd(int direction); // First (1) or Last (-1)
     void Notify(int field);
 
     std::string name_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BenchFarm.h"
+#include "CliProcess.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
 #include "data/DataPacket.h"
@@ -24,53 +25,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-    int exitCode = -1;
-    std::string out, err;
-};
+using testing::CliResult;
 
-CliResult RunCli(const std::string& args, const fs::path& errFile) {
-    CliResult r;
-    const std::string command =
-        std::string(TILLWISE_CLI) + " " + args + " 2>'" + errFile.string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::FILE* err = std::fopen(errFile.c_str(), "r")) {
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, err))
-            r.err.append(buffer, n);
-        std::fclose(err);
-    }
-    return r;
-}
-
-class RunCommand : public ::testing::Test {
+class RunCommand : public testing::TempFolderTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tillwise-cli-run-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        TempFolderTest::SetUp();
         // Scenario 1: the 32-field farm; scenario 2: its first 6 fields.
         testing::AppendBenchFarm(state.store, 1, 32);
         testing::AppendBenchFarm(state.store, 2, 6);
         state.values.riskAreaIndex.fill(testing::kBenchRiskArea - 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string Save(const char* name) {
         TRiskData file;
         file.FileName = dir / name;
         file.Save(state);
         return "'" + file.FileName.string() + "'";
     }
-    CliResult Cli(const std::string& args) { return RunCli(args, dir / "stderr.txt"); }
+    CliResult Cli(const std::string& args) { return testing::RunCli(args); }
 
     // Removes field `fieldId` of `scenario` from the store.
     void DeleteField(int scenario, int fieldId) {
@@ -78,7 +50,6 @@ protected:
         state.store.Delete();
     }
 
-    fs::path dir;
     FarmState state;
 };
 

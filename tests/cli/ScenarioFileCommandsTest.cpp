@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CliProcess.h"
 #include "app/core/RiskData.h"
 #include "app/core/ScenarioFiles.h"
 
@@ -16,38 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tillwise::testing;
 
-struct Result {
-    int exitCode = -1;
-    std::string out; // stdout and stderr together
-};
+using Result = CliResult;
 
-Result RunCli(const std::string& args) {
-    Result r;
-    std::FILE* pipe = ::popen((std::string(TILLWISE_CLI) + " " + args + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-class ScenarioFileCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tillwise-cli-crs-" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const char* name) const { return "'" + (dir / name).string() + "'"; }
-    fs::path dir;
-};
+class ScenarioFileCommands : public TempFolderTest {};
 
 TEST_F(ScenarioFileCommands, InfoJsonShowsTheWholeStateUnderTheSystemsNames) {
     FarmState state;
@@ -57,7 +29,7 @@ TEST_F(ScenarioFileCommands, InfoJsonShowsTheWholeStateUnderTheSystemsNames) {
     file.Save(state);
 
     const Result r = RunCli("info --json " + Path("farm.crs"));
-    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(r.exitCode, 0) << r.All();
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["version"], 911);
     EXPECT_EQ(j["TRW"], 401023);
@@ -78,11 +50,11 @@ TEST_F(ScenarioFileCommands, InfoJsonShowsTheWholeStateUnderTheSystemsNames) {
     EXPECT_TRUE(j["Records"][2]["Acres"].is_null());
 
     const Result text = RunCli("info " + Path("farm.crs"));
-    ASSERT_EQ(text.exitCode, 0) << text.out;
+    ASSERT_EQ(text.exitCode, 0) << text.All();
     for (const char* line :
          {"Format version: 911", "Location: township 23, range 1, meridian 4", "Risk area: 9",
           "Soil type: Brown", "Scenario 8: Last", "Scenario 3, field 5:"})
-        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+        EXPECT_NE(text.All().find(line), std::string::npos) << line << "\n" << text.All();
 }
 
 TEST_F(ScenarioFileCommands, ConvertBringsAnOldFileToTheCurrentFormat) {
@@ -95,13 +67,13 @@ TEST_F(ScenarioFileCommands, ConvertBringsAnOldFileToTheCurrentFormat) {
     WriteAll(dir / "old.crs", BuildFile(layout));
 
     const Result r = RunCli("convert " + Path("old.crs") + " " + Path("new.crs"));
-    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(r.exitCode, 0) << r.All();
     const auto bytes = ReadAll(dir / "new.crs");
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes[4] | bytes[5] << 8, 911);
 
     const Result info = RunCli("info --json " + Path("new.crs"));
-    ASSERT_EQ(info.exitCode, 0) << info.out;
+    ASSERT_EQ(info.exitCode, 0) << info.All();
     const auto j = nlohmann::json::parse(info.out);
     EXPECT_EQ(j["version"], 911);
     EXPECT_EQ(j["TRW"], 0);
@@ -118,7 +90,7 @@ TEST_F(ScenarioFileCommands, ConvertBringsAnOldFileToTheCurrentFormat) {
     layout.risk.fill(0);
     WriteAll(dir / "old.crs", BuildFile(layout));
     const Result other = RunCli("info --json " + Path("old.crs"));
-    ASSERT_EQ(other.exitCode, 0) << other.out;
+    ASSERT_EQ(other.exitCode, 0) << other.All();
     EXPECT_TRUE(nlohmann::json::parse(other.out)["Records"][0]["Unit"].is_null());
 }
 
@@ -132,16 +104,16 @@ TEST_F(ScenarioFileCommands, RefusedFilesExitWithTheProgramsMessage) {
 
     const Result invalid = RunCli("info " + Path("notes.crs"));
     EXPECT_NE(invalid.exitCode, 0);
-    EXPECT_NE(invalid.out.find("Invalid Data File"), std::string::npos) << invalid.out;
+    EXPECT_NE(invalid.All().find("Invalid Data File"), std::string::npos) << invalid.All();
 
     const Result cut = RunCli("convert " + Path("cut.crs") + " " + Path("out.crs"));
     EXPECT_NE(cut.exitCode, 0);
-    EXPECT_NE(cut.out.find("is damaged or incomplete"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.All().find("is damaged or incomplete"), std::string::npos) << cut.All();
     EXPECT_FALSE(fs::exists(dir / "out.crs"));
 
     const Result missing = RunCli("info " + Path("absent.crs"));
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_NE(missing.out.find("No such file or directory"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.All().find("No such file or directory"), std::string::npos) << missing.All();
 }
 
 } // namespace
