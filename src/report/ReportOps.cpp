@@ -5,6 +5,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -175,10 +176,23 @@ bool PaintPages(QPagedPaintDevice& device, const std::vector<TReportPage>& pages
 
 bool WritePagesPdf(const std::vector<TReportPage>& pages, const QString& path, int fromPage,
                    int toPage) {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Tillwise$"));
-    return PaintPages(writer, pages, fromPage, toPage);
+    // Written to a temporary file that replaces the target only when complete, so a failure
+    // never leaves a broken PDF where a good one was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tillwise$"));
+        painted = PaintPages(writer, pages, fromPage, toPage);
+    }
+    if (!painted) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace tillwise
