@@ -309,27 +309,26 @@ void TReportPrinter::Polyline(const std::vector<QPointF>& points) {
     MoveTo(points.back().x(), points.back().y());
 }
 
-void TReportPrinter::DrawBox(double xTop, double yTop, double xBottom, double yBottom,
-                             int lineWidth) {
-    TDrawOp op = PenOp(TDrawOp::Kind::Box);
+TDrawOp TReportPrinter::BoxOp(TDrawOp::Kind kind, double xTop, double yTop, double xBottom,
+                              double yBottom, int lineWidth) const {
+    TDrawOp op = PenOp(kind);
     op.x1 = xTop;
     op.y1 = yTop;
     op.x2 = xBottom;
     op.y2 = yBottom;
     op.penPixels = lineWidth;
     op.penInches = lineWidth / PixelsPerInchX();
-    Record(std::move(op));
+    return op;
+}
+
+void TReportPrinter::DrawBox(double xTop, double yTop, double xBottom, double yBottom,
+                             int lineWidth) {
+    Record(BoxOp(TDrawOp::Kind::Box, xTop, yTop, xBottom, yBottom, lineWidth));
 }
 
 void TReportPrinter::DrawBoxShade(double xTop, double yTop, double xBottom, double yBottom,
                                   int lineWidth, const QColor& shading) {
-    TDrawOp op = PenOp(TDrawOp::Kind::BoxShade);
-    op.x1 = xTop;
-    op.y1 = yTop;
-    op.x2 = xBottom;
-    op.y2 = yBottom;
-    op.penPixels = lineWidth;
-    op.penInches = lineWidth / PixelsPerInchX();
+    TDrawOp op = BoxOp(TDrawOp::Kind::BoxShade, xTop, yTop, xBottom, yBottom, lineWidth);
     op.fillColor = shading;
     Record(std::move(op));
 }

@@ -148,6 +148,8 @@ private:
     void Record(TDrawOp op);
     TDrawOp TextOp(double x, double y, const QString& text) const;
     TDrawOp PenOp(TDrawOp::Kind kind) const;
+    TDrawOp BoxOp(TDrawOp::Kind kind, double xTop, double yTop, double xBottom, double yBottom,
+                  int lineWidth) const;
     double ClampX(double x) const;
     double ClampY(double y) const;
     void Message(const std::string& text);
