@@ -98,13 +98,7 @@ void WriteInfoText(const std::string& file, const OpenedScenarioFile& opened,
     const FarmValues& v = state.values;
     out << "File: " << file << "\n";
     out << "Format version: " << opened.version << "\n";
-    if (v.TRW != 0) {
-        const LandLocation l = UnpackTRW(v.TRW);
-        out << "Location: township " << l.township << ", range " << l.range << ", meridian "
-            << l.meridian << " (TRW " << v.TRW << ")\n";
-    } else {
-        out << "Location: none\n";
-    }
+    out << "Location: " << LocationText(v.TRW) << "\n";
     out << "Risk area: " << riskAreaText(v.riskAreaIndex[0]) << "\n";
     out << "Soil type: " << soilTypeText(v.soilTypeIndex[0]) << "\n";
     out << "Descriptions:\n";
@@ -129,9 +123,8 @@ void WriteInfoJson(const std::string& file, const OpenedScenarioFile& opened,
     j["file"] = file;
     j["version"] = opened.version;
     j["TRW"] = v.TRW;
-    if (v.TRW != 0) {
-        const LandLocation l = UnpackTRW(v.TRW);
-        j["Location"] = {{"Township", l.township}, {"Range", l.range}, {"Meridian", l.meridian}};
+    if (const auto l = DecodeTRW(v.TRW)) {
+        j["Location"] = {{"Township", l->township}, {"Range", l->range}, {"Meridian", l->meridian}};
     } else {
         j["Location"] = nullptr;
     }

@@ -185,6 +185,24 @@ FieldType fieldTypeOf(const PacketField& f) {
     throw DataPacketError("the data packet field '" + f.name + "' has an unsupported type");
 }
 
+std::string HexByte(std::uint8_t b) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
+}
+
+// "record 3" or, with a key, "the record ScenarioID 2, FieldID 5".
+std::string RowName(const TTable& table, int row, std::int32_t number) {
+    std::string keys;
+    for (int f : table.IndexFields()) {
+        if (!keys.empty())
+            keys += ", ";
+        keys +=
+            table.Def(f).name + " " +
+            (table.IsNullAt(row, f) ? std::string("blank") : std::to_string(table.IntAt(row, f)));
+    }
+    return keys.empty() ? "record " + std::to_string(number + 1) : "the record " + keys;
+}
+
 bool compatible(FieldType packet, FieldType table) {
     auto integral = [](FieldType t) { return t == FieldType::Int16 || t == FieldType::Int32; };
     if (integral(packet) && integral(table))
@@ -292,7 +310,8 @@ std::vector<std::uint8_t> WriteDataPacket(const TTable& table) {
     return std::move(w.out);
 }
 
-void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes) {
+void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes,
+                    const DataPacketLimits& limits) {
     Reader r(bytes);
     r.need(24);
     if (std::memcmp(bytes.data(), kMagic, 4) != 0)
@@ -306,8 +325,16 @@ void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes) {
         throw DataPacketError("the data packet has no fields");
     if (rowCount < 0)
         throw DataPacketError("the data packet's row count is damaged");
+    if (static_cast<std::uint64_t>(rowCount) > limits.maxRows)
+        throw DataPacketError("the data packet claims " + std::to_string(rowCount) +
+                              " records, more than the " + std::to_string(limits.maxRows) +
+                              " it can hold");
+    // Every allocation below is bounded by what the layout allows: a row takes at least its status
+    // byte and null map, a field descriptor at least its name length byte and four words.
+    constexpr std::size_t kSmallestDescriptor = 1 + 4 * 2;
     const std::size_t nullBytes = (static_cast<std::size_t>(fieldCount) + 3) / 4;
     if (metadataLength > bytes.size() ||
+        static_cast<std::uint64_t>(fieldCount) * kSmallestDescriptor > metadataLength ||
         static_cast<std::uint64_t>(rowCount) * (1 + nullBytes) > bytes.size() - metadataLength)
         throw DataPacketError("the data packet is truncated");
 
@@ -381,7 +408,9 @@ void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes) {
         r.need(nullBytes);
         const std::uint8_t* nullMap = bytes.data() + r.pos;
         r.skip(nullBytes);
-        const bool current = (status & kNotCurrent) == 0;
+        // A row marked by a change log is kept when it will be refused, so the refusal can name
+        // it by its key.
+        const bool current = (status & kNotCurrent) == 0 || limits.plainRowsOnly;
         const int at = static_cast<int>(staging.rowCount_);
         if (current)
             staging.AddEmptyRow();
@@ -450,6 +479,10 @@ void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes) {
             }
             }
         }
+        if (status != 0 && limits.plainRowsOnly)
+            throw DataPacketError(RowName(staging, at, i) +
+                                  " is marked as changed or deleted (row status " +
+                                  HexByte(status) + "), which this program never writes");
     }
     if (r.remaining() != 0)
         throw DataPacketError("the data packet has bytes after its last row");

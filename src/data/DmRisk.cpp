@@ -179,7 +179,7 @@ std::vector<std::uint8_t> TdmRisk::StoreToPacket() const {
 }
 
 void TdmRisk::StoreFromPacket(std::span<const std::uint8_t> packet) {
-    ReadDataPacket(cdsRisk, packet);
+    ReadDataPacket(cdsRisk, packet, kStorePacketLimits);
 }
 
 } // namespace tillwise

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/DataPacket.h"
 #include "data/Table.h"
 
 namespace tillwise {
@@ -21,6 +22,9 @@ inline constexpr int kCropCount = 40;
 inline constexpr int kRiskAreaCount = 22;
 inline constexpr int kIrrigatedCodeOffset = 1000;
 inline constexpr int kStoreFieldCount = 52;
+// The scenario store holds at most 8 scenarios of 32 fields, and the program writes it only as
+// plain rows: a stored packet claiming more records, or carrying a change log, is damaged.
+inline constexpr DataPacketLimits kStorePacketLimits{8 * 32, true};
 
 // Field lists of the built-in tables (by table name), of the working tables and of the store.
 std::vector<FieldDef> BuiltInTableFields(std::string_view tableName);

@@ -24,6 +24,8 @@ namespace tillwise {
 
 enum class FieldType { Int16, Int32, Float64, Bool, Text };
 
+struct DataPacketLimits;
+
 // A field's value: null (monostate), an integer, a number, a bool or a text (UTF-8).
 using TValue = std::variant<std::monostate, std::int32_t, double, bool, std::string>;
 
@@ -185,7 +187,8 @@ public:
 
 private:
     friend class TField;
-    friend void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes);
+    friend void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes,
+                               const DataPacketLimits& limits);
     // Bulk loading straight into the columns (the packet reader): rows are added unchecked, then
     // FinishBulk orders them, checks the keys and builds the lookup, or throws.
     void BulkReserve(std::size_t rows);

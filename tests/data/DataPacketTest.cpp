@@ -1,6 +1,7 @@
 #include "data/DataPacket.h"
 #include "data/Table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -102,9 +103,9 @@ TEST(DataPacket, HeaderAndMetadataFollowTheLayout) {
     EXPECT_NE(s.find("PRIMARY_KEY"), std::string::npos);
 }
 
-TEST(DataPacket, ChangeLoggedPacketKeepsOnlyCurrentRows) {
-    // Two fields (int32 "ID", text "Name" of width 10); rows with status 0 (plain), 0x01
-    // (superseded original), 0x08 (its modified version), 0x02 (deleted), 0x04 (inserted).
+// Two fields (int32 "ID", text "Name" of width 10); rows with status 0 (plain), 0x01
+// (superseded original), 0x08 (its modified version), 0x02 (deleted), 0x04 (inserted).
+std::vector<std::uint8_t> changeLoggedPacket() {
     Bytes b;
     b.u8(0x96).u8(0x19).u8(0xE0).u8(0xBD).u32(1).u32(24).u16(2).u32(5).u32(3).u16(0);
     b.str("ID").u16(4).u16(1).u16(0).u16(0);
@@ -121,13 +122,46 @@ TEST(DataPacket, ChangeLoggedPacketKeepsOnlyCurrentRows) {
     row(0x08, 2, "new");
     row(0x02, 3, "gone");
     row(0x04, 4, "added");
+    return b.b;
+}
 
+TEST(DataPacket, ChangeLoggedPacketKeepsOnlyCurrentRows) {
     TTable t("t");
-    ReadDataPacket(t, b.b);
+    ReadDataPacket(t, changeLoggedPacket());
     std::vector<std::string> names;
     for (t.First(); !t.Eof(); t.Next())
         names.push_back(std::to_string(t.AsInteger("ID")) + t.AsString("Name"));
     EXPECT_EQ(names, (std::vector<std::string>{"1kept", "2new", "4added"}));
+}
+
+TEST(DataPacket, LimitsRefuseLargeRowCountsAndChangeLogs) {
+    auto refusal = [](TTable& table, const std::vector<std::uint8_t>& packet,
+                      const DataPacketLimits& limits) -> std::string {
+        try {
+            ReadDataPacket(table, packet, limits);
+        } catch (const DataPacketError& e) {
+            return e.what();
+        }
+        return "read";
+    };
+    TTable source("src", everyType());
+    fill(source);
+    const auto packet = WriteDataPacket(source);
+    ASSERT_EQ(source.StoredRowCount(), 3);
+
+    TTable t("t", everyType());
+    t.AppendRow({9, 1, 2.0, true, std::string("before")});
+    const auto before = contents(t);
+    EXPECT_THAT(refusal(t, packet, {2, false}),
+                ::testing::HasSubstr("claims 3 records, more than the 2 it can hold"));
+    EXPECT_EQ(contents(t), before);
+    TTable fresh("f");
+    EXPECT_THAT(refusal(fresh, changeLoggedPacket(), {100, true}),
+                ::testing::HasSubstr("record 2 is marked as changed or deleted (row status 0x01)"));
+    EXPECT_EQ(fresh.StoredRowCount(), 0);
+    // Within the limits the packet reads.
+    EXPECT_EQ(refusal(t, packet, {3, true}), "read");
+    EXPECT_EQ(t.StoredRowCount(), 3);
 }
 
 TEST(DataPacket, EveryTruncationIsRefusedAndLeavesTheTableAsItWas) {

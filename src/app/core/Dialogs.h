@@ -47,8 +47,8 @@ public:
     };
 
     std::vector<Request> requests;
-    std::deque<Answer> answers;                           // for Confirm
-    std::deque<std::optional<std::string>> fileNames;     // for OpenFileName / SaveFileName
+    std::deque<Answer> answers;                       // for Confirm
+    std::deque<std::optional<std::string>> fileNames; // for OpenFileName / SaveFileName
 
     void Message(MessageKind kind, const std::string& title, const std::string& text) override {
         requests.push_back({"message", title, text, kind});

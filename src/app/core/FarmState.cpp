@@ -18,6 +18,25 @@ bool LegacyValueBlock::operator==(const LegacyValueBlock& other) const {
            std::memcmp(values_.data(), other.values_.data(), values_.size() * sizeof(float)) == 0;
 }
 
+std::optional<LandLocation> DecodeTRW(std::int32_t TRW) {
+    if (TRW <= 0)
+        return std::nullopt;
+    const LandLocation l = UnpackTRW(TRW);
+    if (l.township < 1 || l.township > 126 || l.range < 1 || l.range > 30 || l.meridian < 4 ||
+        l.meridian > 6)
+        return std::nullopt;
+    return l;
+}
+
+std::string LocationText(std::int32_t TRW) {
+    if (TRW == 0)
+        return "none";
+    if (const auto l = DecodeTRW(TRW))
+        return "township " + std::to_string(l->township) + ", range " + std::to_string(l->range) +
+               ", meridian " + std::to_string(l->meridian) + " (TRW " + std::to_string(TRW) + ")";
+    return "TRW " + std::to_string(TRW) + " (not a land location)";
+}
+
 std::string StoredDescription(std::string_view text) {
     std::string bytes = Utf8ToCp1252(text);
     if (bytes.size() > static_cast<std::size_t>(kDescriptionLength))

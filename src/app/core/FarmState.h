@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/RiskTables.h"
 #include "data/Table.h"
 
 namespace tillwise {
@@ -76,6 +78,13 @@ struct FarmValues {
     }
     bool operator==(const FarmValues&) const = default;
 };
+
+// The land location a TRW stands for, when it is one: township 1..126, range 1..30, meridian
+// 4..6. A file keeps whatever location the user typed, found or not, so a TRW that is negative or
+// otherwise no location is kept as it is and shown as a plain number, never as a made-up location.
+std::optional<LandLocation> DecodeTRW(std::int32_t TRW);
+// "none" for 0; "township 23, range 1, meridian 4 (TRW 401023)"; "TRW -5 (not a land location)".
+std::string LocationText(std::int32_t TRW);
 
 // A description as it is stored: converted to the single-byte code page (characters outside it
 // become "?") and cut to its first 50 characters; returned as UTF-8 again.

@@ -8,8 +8,7 @@ namespace tillwise {
 
 class ProgramPaths {
 public:
-    explicit ProgramPaths(std::filesystem::path programPath)
-        : program_(std::move(programPath)) {}
+    explicit ProgramPaths(std::filesystem::path programPath) : program_(std::move(programPath)) {}
 
     const std::filesystem::path& Program() const { return program_; }
     std::filesystem::path Folder() const { return program_.parent_path(); }

@@ -16,6 +16,7 @@
 #include "app/core/ProgramPaths.h"
 #include "data/Codepage.h"
 #include "data/DataPacket.h"
+#include "data/RiskTables.h"
 
 namespace tillwise {
 
@@ -24,6 +25,7 @@ namespace {
 constexpr std::int32_t kVersionWithPacket = 909;
 constexpr std::int32_t kVersionWithLocation = 911;
 constexpr std::int32_t kVersionSixteenFields = 907;
+constexpr std::int32_t kOldestVersion = 907;
 constexpr int kSixteenFields = 16;
 constexpr std::size_t kDescriptionSlot = 1 + kDescriptionLength;
 constexpr int kSoilTypeCount = 5;
@@ -179,6 +181,34 @@ void readDescriptions(BodyReader& body, FarmValues& values, const std::filesyste
     }
 }
 
+// The codes a record can hold are those the program itself writes: a crop of the crop list, a
+// land use 1..3, a coverage level 1..4, or blank where the program leaves the choice open.
+// Returns what is wrong with the record at `row`, or nothing.
+std::string ImpossibleCode(const TTable& store, int row) {
+    struct Code {
+        const char* field;
+        int highest;
+        const char* meaning;
+    };
+    static constexpr Code kCodes[] = {
+        {"Crop", kCropCount, "a crop code of the crop list"},
+        {"SFI", 3, "a land use"},
+        {"CoverageLevel", 4, "a coverage level"},
+    };
+    for (const Code& code : kCodes) {
+        const int field = store.FieldIndex(code.field);
+        if (store.IsNullAt(row, field))
+            continue;
+        const std::int32_t value = store.IntAt(row, field);
+        if (value < 1 || value > code.highest)
+            return "field " + std::to_string(store.IntAt(row, 1)) + " of scenario " +
+                   std::to_string(store.IntAt(row, 0)) + " has " + code.field + " " +
+                   std::to_string(value) + ", which is not " + code.meaning + " (1 to " +
+                   std::to_string(code.highest) + ")";
+    }
+    return {};
+}
+
 OpenedScenarioFile parseScenarioFile(ByteSource& source, const std::filesystem::path& file,
                                      TTable& store, FarmValues& values,
                                      const TRiskData::CropUnitLookup& unitOf) {
@@ -196,6 +226,12 @@ OpenedScenarioFile parseScenarioFile(ByteSource& source, const std::filesystem::
 
     OpenedScenarioFile opened;
     opened.version = int32At(head + 4);
+    // Each version has its own layout; a version this program never wrote (a flipped bit, a
+    // newer program) would parse as some other layout and lose records without a word.
+    if (opened.version < kOldestVersion || opened.version > TRiskData::kVersion)
+        throw damaged(file, "its format version " + std::to_string(opened.version) +
+                                " is not one of the versions " + std::to_string(kOldestVersion) +
+                                " to " + std::to_string(TRiskData::kVersion));
     BodyReader body(source, file);
     readLegacyBlock(body, opened.version, values.legacy);
     readIndexes(body, values.soilTypeIndex, kSoilTypeCount, "soil type index", file);
@@ -205,6 +241,9 @@ OpenedScenarioFile parseScenarioFile(ByteSource& source, const std::filesystem::
     readDescriptions(body, values, file);
 
     if (opened.version < kVersionWithPacket) {
+        if (body.Remaining() != 0)
+            throw damaged(file, "it has " + std::to_string(body.Remaining()) +
+                                    " bytes after the end of its layout");
         try {
             TRiskData::LoadOldData(store, values, unitOf);
         } catch (const ScenarioFileError& e) {
@@ -213,12 +252,16 @@ OpenedScenarioFile parseScenarioFile(ByteSource& source, const std::filesystem::
         return opened;
     }
     const std::int32_t packetLength = body.Int32("the length of the stored scenarios");
-    if (packetLength < 0 || static_cast<std::uint64_t>(packetLength) > body.Remaining())
+    if (packetLength < 0 || static_cast<std::uint64_t>(packetLength) != body.Remaining())
         throw damaged(file, "the length of the stored scenarios does not match the file");
+    std::uint8_t headerLength[4];
+    source.Read(8, headerLength);
+    if (int32At(headerLength) != packetLength)
+        throw damaged(file, "the header's length of the stored scenarios differs from the body's");
     const std::vector<std::uint8_t> packet =
         body.Bytes(static_cast<std::uint64_t>(packetLength), "the stored scenarios");
     try {
-        ReadDataPacket(store, packet);
+        ReadDataPacket(store, packet, kStorePacketLimits);
     } catch (const DataPacketError& e) {
         throw damaged(file, std::string("the stored scenarios cannot be read (") + e.what() + ")");
     }
@@ -231,6 +274,8 @@ OpenedScenarioFile parseScenarioFile(ByteSource& source, const std::filesystem::
         if (store.IsNullAt(row, scenarioField) || store.IsNullAt(row, columnField) ||
             scenario < 1 || scenario > kScenarioCount || column < 1 || column > kFieldsPerScenario)
             throw damaged(file, "a stored field has no valid scenario or field number");
+        if (const std::string why = ImpossibleCode(store, row); !why.empty())
+            throw damaged(file, why);
     }
     return opened;
 }
@@ -250,22 +295,29 @@ OpenedScenarioFile openFrom(ByteSource& source, const std::filesystem::path& fil
 
 // ----------------------------------------------------------------------------- old files
 
-int cropOfOldNumber(float oldNumber) {
+[[noreturn]] void throwNoValid(const char* what, float value, int scenario, int field) {
+    char text[160];
+    std::snprintf(text, sizeof text, "field %d of scenario %d has no valid %s (%g)", field,
+                  scenario, what, static_cast<double>(value));
+    throw ScenarioFileError(ScenarioFileError::Kind::Damaged, text);
+}
+
+// Any number other than 1..14 stands for alfalfa seed, but a value that is no number at all
+// cannot have been written as an old crop number.
+int cropOfOldNumber(float oldNumber, int scenario, int field) {
+    if (!std::isfinite(oldNumber))
+        throwNoValid("old crop number", oldNumber, scenario, field);
     const double n = std::round(static_cast<double>(oldNumber));
     return n >= 1 && n <= 14 ? kCropOfOldNumber[static_cast<std::size_t>(n)] : kCropOfOldNumber[0];
 }
 
-// trunc(value) + 1, the code of a list index; the value must be a plausible index.
-std::int32_t codeOfIndex(float value, const char* what, int scenario, int field) {
-    const double t = std::trunc(static_cast<double>(value));
-    // NaN, infinities and values beyond the integer range cannot be an index.
-    if (!(t >= -2147483648.0 && t <= 2147483646.0)) {
-        char text[120];
-        std::snprintf(text, sizeof text, "field %d of scenario %d has no valid %s", field, scenario,
-                      what);
-        throw ScenarioFileError(ScenarioFileError::Kind::Damaged, text);
-    }
-    return static_cast<std::int32_t>(t) + 1;
+// trunc(value) + 1, the code of a list index; the code must lie in 1..highest.
+std::int32_t codeOfIndex(float value, int highest, const char* what, int scenario, int field) {
+    const double code = std::trunc(static_cast<double>(value)) + 1;
+    // Written so that NaN fails too.
+    if (!(code >= 1 && code <= highest))
+        throwNoValid(what, value, scenario, field);
+    return static_cast<std::int32_t>(code);
 }
 
 // ----------------------------------------------------------------------------- writing
@@ -455,16 +507,16 @@ void TRiskData::LoadOldData(TTable& store, const FarmValues& values, const CropU
                     break;
                 }
             }
-            const int crop = cropOfOldNumber(values.legacy.At(s, f, 0));
+            const int crop = cropOfOldNumber(values.legacy.At(s, f, 0), s, f);
             row[cropField] = crop;
             if (unitOf) {
                 if (std::string unit = unitOf(crop, riskAreaIndex); !unit.empty())
                     row[unitField] = std::move(unit);
             }
-            row[sfiField] = codeOfIndex(values.legacy.At(s, f, 1), "land use", s, f);
+            row[sfiField] = codeOfIndex(values.legacy.At(s, f, 1), 3, "land use index", s, f);
             const float coverage = values.legacy.At(s, f, kLegacyCoverageLevelValue);
             if (coverage != -1.0f)
-                row[coverageField] = codeOfIndex(coverage, "coverage level", s, f);
+                row[coverageField] = codeOfIndex(coverage, 4, "coverage level index", s, f);
             rebuilt.AppendRow(row);
         }
     }

@@ -357,6 +357,7 @@ struct RefusedCase {
     const char* name;
     std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t> valid)> make;
     ScenarioFileError::Kind kind;
+    const char* says = nullptr; // a part of the message that tells what is wrong
 };
 
 TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
@@ -384,18 +385,72 @@ TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
     hugeCoverage.version = 908;
     hugeCoverage.legacy = {{1, 1, {{0, 1.0f}, {11, 3e9f}}}};
 
-    // A version 910 file whose one stored record has the given key.
-    auto withRecord = [](int scenario, int field) {
+    // A version 910 file whose one stored record has the given key and values.
+    auto withRecord = [](int scenario, int field,
+                         const std::vector<std::pair<std::string, TValue>>& values = {}) {
         FarmState odd;
-        std::vector<TValue> row(static_cast<std::size_t>(odd.store.FieldCount()));
-        row[0] = scenario;
-        row[1] = field;
-        odd.store.AppendRow(row);
+        AddRecord(odd.store, scenario, field, values);
         FileLayout layout;
         layout.version = 910;
         layout.packet = WriteDataPacket(odd.store);
         return [layout](std::vector<std::uint8_t>) { return BuildFile(layout); };
     };
+    // A version 910 file of the sample whose store packet is changed by `damage`.
+    auto withPacket = [&sample](std::function<void(std::vector<std::uint8_t>&)> damage) {
+        FileLayout layout;
+        layout.version = 910;
+        layout.packet = WriteDataPacket(sample.store);
+        damage(*layout.packet);
+        return [layout](std::vector<std::uint8_t>) { return BuildFile(layout); };
+    };
+    auto metadataOf = [](const std::vector<std::uint8_t>& packet) {
+        return static_cast<std::size_t>(packet[22] | packet[23] << 8);
+    };
+    // The packet's row count set to `rows`, with blank rows (status, 13 null map bytes of 0x55)
+    // appended up to `written` rows in all.
+    auto blankRows = [&](std::int32_t rows, std::int32_t written) {
+        return withPacket([rows, written, &sample](std::vector<std::uint8_t>& p) {
+            for (std::int32_t r = sample.store.StoredRowCount(); r < written; ++r) {
+                p.push_back(0);
+                p.insert(p.end(), 13, 0x55);
+            }
+            for (int i = 0; i < 4; ++i)
+                p[14 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(rows) >> (8 * i));
+        });
+    };
+    auto firstRowStatus = [&](std::uint8_t status) {
+        return withPacket([&, status](std::vector<std::uint8_t>& p) { p[metadataOf(p)] = status; });
+    };
+    auto version = [&](std::int32_t v) {
+        return [v](std::vector<std::uint8_t> b) {
+            for (int i = 0; i < 4; ++i)
+                b[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+            return b;
+        };
+    };
+    auto appended = [](std::size_t count) {
+        return [count](std::vector<std::uint8_t> b) {
+            b.insert(b.end(), count, 0);
+            return b;
+        };
+    };
+    FileLayout nanCrop;
+    nanCrop.version = 908;
+    nanCrop.legacy = {{2, 3, {{0, std::nanf("")}}}};
+    FileLayout negativeLandUse;
+    negativeLandUse.version = 908;
+    negativeLandUse.legacy = {{1, 4, {{0, 5.0f}, {1, -2.0f}}}};
+    FileLayout landUseFour;
+    landUseFour.version = 908;
+    landUseFour.legacy = {{1, 4, {{0, 5.0f}, {1, 3.0f}}}};
+    FileLayout coverageFive = landUseFour;
+    coverageFive.legacy = {{1, 4, {{0, 5.0f}, {11, 4.0f}}}};
+    FileLayout v909;
+    v909.version = 909;
+    v909.packet = WriteDataPacket(sample.store);
+    FileLayout old908WithTail;
+    old908WithTail.version = 908;
+    old908WithTail.legacy = {{1, 1, {{0, 1.0f}}}};
 
     using K = ScenarioFileError::Kind;
     const std::vector<RefusedCase> cases = {
@@ -440,6 +495,58 @@ TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
         {"record of scenario 9", withRecord(9, 1), K::Damaged},
         {"record of field 33", withRecord(1, 33), K::Damaged},
         {"record of field 0", withRecord(1, 0), K::Damaged},
+        // The store holds at most 8 x 32 records: a larger count is refused before anything is
+        // allocated for its rows.
+        {"257 records", blankRows(257, 257), K::Damaged, "claims 257 records, more than the 256"},
+        {"600 000 blank rows (8 MB)", blankRows(600000, 600000), K::Damaged,
+         "claims 600000 records, more than the 256"},
+        {"row count 2^31 - 1", blankRows(0x7FFFFFFF, 600000), K::Damaged,
+         "claims 2147483647 records"},
+        // Only the known versions, each exactly as long as its layout says.
+        {"version 909 read as 908", [&](auto) { return version(908)(BuildFile(v909)); }, K::Damaged,
+         "bytes after the end of its layout"},
+        {"version 912", version(912), K::Damaged,
+         "format version 912 is not one of the versions 907 to 911"},
+        {"version 0", version(0), K::Damaged, "format version 0 is not"},
+        {"version -1", version(-1), K::Damaged, "format version -1 is not"},
+        {"version 2147483647", version(0x7FFFFFFF), K::Damaged, "format version 2147483647 is not"},
+        {"version 906", version(906), K::Damaged, "format version 906 is not"},
+        {"a byte after the packet", appended(1), K::Damaged,
+         "length of the stored scenarios does not match the file"},
+        {"four bytes after the packet", appended(4), K::Damaged,
+         "length of the stored scenarios does not match the file"},
+        {"bytes after a 908 file", [&](auto) { return appended(8)(BuildFile(old908WithTail)); },
+         K::Damaged, "it has 8 bytes after the end of its layout"},
+        {"header's packet length differs",
+         [](auto b) {
+             b[8] ^= 0x01;
+             return b;
+         },
+         K::Damaged, "header's length of the stored scenarios differs"},
+        // Rows the program never writes: a change log's deleted or modified rows.
+        {"deleted row", firstRowStatus(0x02), K::Damaged,
+         "the record ScenarioID 1, FieldID 1 is marked as changed or deleted (row status 0x02)"},
+        {"modified row", firstRowStatus(0x08), K::Damaged,
+         "the record ScenarioID 1, FieldID 1 is marked as changed or deleted (row status 0x08)"},
+        {"superseded row", firstRowStatus(0x01), K::Damaged, "(row status 0x01)"},
+        // Values the program can never write, named with their scenario and field.
+        {"crop 999", withRecord(2, 3, {{"Crop", 999}}), K::Damaged,
+         "field 3 of scenario 2 has Crop 999, which is not a crop code of the crop list (1 to 40)"},
+        {"crop -5", withRecord(2, 3, {{"Crop", -5}}), K::Damaged,
+         "field 3 of scenario 2 has Crop -5, which is not a crop code"},
+        {"crop 0", withRecord(2, 3, {{"Crop", 0}}), K::Damaged, "has Crop 0"},
+        {"land use 77", withRecord(4, 1, {{"SFI", 77}}), K::Damaged,
+         "field 1 of scenario 4 has SFI 77, which is not a land use (1 to 3)"},
+        {"coverage level 9", withRecord(4, 2, {{"CoverageLevel", 9}}), K::Damaged,
+         "field 2 of scenario 4 has CoverageLevel 9, which is not a coverage level (1 to 4)"},
+        {"908 land use -2", old(negativeLandUse), K::Damaged,
+         "field 4 of scenario 1 has no valid land use index (-2)"},
+        {"908 land use index 3", old(landUseFour), K::Damaged,
+         "field 4 of scenario 1 has no valid land use index (3)"},
+        {"908 coverage level index 4", old(coverageFive), K::Damaged,
+         "field 4 of scenario 1 has no valid coverage level index (4)"},
+        {"908 crop number NaN", old(nanCrop), K::Damaged,
+         "field 3 of scenario 2 has no valid old crop number (nan)"},
     };
 
     FarmState live;
@@ -463,11 +570,39 @@ TEST_F(RiskDataTest, RefusedFilesLeaveTheStateExactlyAsItWas) {
                           std::string::npos)
                     << e.what();
                 EXPECT_NE(std::string(e.what()).find("damaged or incomplete"), std::string::npos);
+                if (c.says)
+                    EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
             }
             EXPECT_STREQ(ScenarioFileError::Title(), "Error");
         }
         EXPECT_EQ(StoreBytes(live.store), storeBefore);
         EXPECT_TRUE(live.values == valuesBefore);
+    }
+}
+
+TEST_F(RiskDataTest, AnyLocationIsKeptButOnlyARealOneIsShownAsALocation) {
+    // The program saves whatever location the user typed, found or not.
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "none"},
+        {401023, "township 23, range 1, meridian 4 (TRW 401023)"},
+        {626126, "township 126, range 26, meridian 6 (TRW 626126)"},
+        {-5, "TRW -5 (not a land location)"},
+        {-401023, "TRW -401023 (not a land location)"},
+        {401000, "TRW 401000 (not a land location)"}, // township 0
+        {431023, "TRW 431023 (not a land location)"}, // range 31
+        {301023, "TRW 301023 (not a land location)"}, // meridian 3
+        {2147483647, "TRW 2147483647 (not a land location)"},
+    };
+    for (const auto& [trw, shown] : cases) {
+        SCOPED_TRACE(trw);
+        FarmState state;
+        FillSample(state);
+        state.values.TRW = trw;
+        FarmState opened;
+        ASSERT_TRUE(openBytes(EncodeScenarioFile(state.store, state.values), opened));
+        EXPECT_EQ(opened.values.TRW, trw);
+        EXPECT_EQ(LocationText(opened.values.TRW), shown);
+        EXPECT_EQ(DecodeTRW(trw).has_value(), std::string(shown).starts_with("township"));
     }
 }
 
