@@ -2,6 +2,7 @@
 
 #include "data/DmRisk.h"
 #include "data/NumberFormat.h"
+#include "data/RiskTables.h"
 #include "data/Table.h"
 #include "engine/Breakeven.h"
 #include "engine/Correlations.h"
@@ -81,27 +82,52 @@ const char* OrderMessage(const RunField& f) {
         if (!(*f.MaltBarley >= 0 && *f.MaltBarley <= 100))
             message = "Malt Barley Percentage must be between 0 and 100";
     }
-    // A damaged file can bring values that are no number or infinite: comparisons with them are
-    // all false, so they would pass the tests above and spoil the run.
-    const std::pair<const std::optional<double>&, const char*> values[] = {
-        {f.Acres, "Acres is not a number."},
-        {f.YieldLow, "Worst Possible Yield is not a number."},
-        {f.YieldHigh, "Best Possible Yield is not a number."},
-        {f.YieldMost, "Most Likely Yield is not a number."},
-        {f.PriceLow, "Worst Possible Price is not a number."},
-        {f.PriceHigh, "Best Possible Price is not a number."},
-        {f.PriceMost, "Most Likely Price is not a number."}};
-    for (const auto& [value, text] : values)
-        if (!std::isfinite(*value))
-            message = text;
+    return message;
+}
+
+// A number a run reads may be at most this large in size: 32 fields of acres x yield x price
+// each this large still give finite farm totals.
+constexpr double kLargestInput = 1e9;
+
+// A damaged file can bring values that are no number, infinite or absurdly large: comparisons
+// with the first two are all false, so they would pass the order check, and any of them spoils
+// the farm totals. Every number the run reads is checked, named by its row label; the last
+// failing one is named, as with the other checks. Empty when every number is usable.
+std::string UnusableNumberMessage(const RunField& f) {
+    std::vector<std::pair<std::optional<double>, std::string_view>> numbers = {
+        {f.Acres, "Acres"},
+        {f.YieldLow, "Worst Possible Yield"},
+        {f.YieldHigh, "Best Possible Yield"},
+        {f.YieldMost, "Most Likely Yield"},
+        {f.PriceLow, "Worst Possible Price"},
+        {f.PriceHigh, "Best Possible Price"},
+        {f.PriceMost, "Most Likely Price"}};
     if (f.IsMaltBarley()) {
-        const std::pair<const std::optional<double>&, const char*> feed[] = {
-            {f.PriceLow2, "Worst Possible Price is not a number."},
-            {f.PriceHigh2, "Best Possible Price is not a number."},
-            {f.PriceMost2, "Most Likely Price is not a number."}};
-        for (const auto& [value, text] : feed)
-            if (!std::isfinite(*value))
-                message = text;
+        numbers.push_back({f.PriceLow2, "Worst Possible Price"});
+        numbers.push_back({f.PriceHigh2, "Best Possible Price"});
+        numbers.push_back({f.PriceMost2, "Most Likely Price"});
+    }
+    // The row labels of the cost and insurance inputs, in their row order.
+    constexpr int kBaseCoverageRow = 12, kFirstCostRow = 13;
+    numbers.push_back({f.CoverageAdjustment, kInputRowLabels[kBaseCoverageRow]});
+    const std::optional<double> costs[] = {f.Bk[0],  f.Bk[1],  f.Bk[2], f.Bk[3], f.Bk[4],  f.Bk[5],
+                                           f.Bk[6],  f.Bk[7],  f.Bk[8], f.Bk[9], f.Bk[10], f.Bk[11],
+                                           f.Bk[12], f.Bk[13], f.B,     f.C1,    f.C2,     f.C3,
+                                           f.C4,     f.C5,     f.C6,    f.C7,    f.C};
+    for (std::size_t k = 0; k < std::size(costs); ++k)
+        numbers.push_back({costs[k], kInputRowLabels[kFirstCostRow + k]});
+
+    std::string message;
+    for (const auto& [value, label] : numbers) {
+        if (!value)
+            continue;
+        std::string name(label);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (!std::isfinite(*value))
+            message = name + " is not a number.";
+        else if (std::fabs(*value) > kLargestInput)
+            message = name + " must lie between -1,000,000,000 and 1,000,000,000.";
     }
     return message;
 }
@@ -468,8 +494,12 @@ std::optional<RunRefusal> CheckRunFields(const std::vector<RunField>& fields) {
     for (std::size_t p = 0; p < fields.size(); ++p) {
         if (const char* label = BlankLabel(fields[p]))
             return RunRefusal{std::string("Blank value: ") + label, static_cast<int>(p)};
-        if (const char* message = OrderMessage(fields[p]))
-            return RunRefusal{std::string("Invalid data: ") + message, static_cast<int>(p)};
+        // A number that cannot be used is named even when the order check also fails.
+        std::string message = UnusableNumberMessage(fields[p]);
+        if (const char* order = OrderMessage(fields[p]); message.empty() && order)
+            message = order;
+        if (!message.empty())
+            return RunRefusal{"Invalid data: " + message, static_cast<int>(p)};
     }
     return std::nullopt;
 }

@@ -294,6 +294,38 @@ TEST_F(RunDriver, ChecksRefuseInOrderWithTheLastBlankNamed) {
         {"malt feed price not a number",
          [](auto& f) { f[2].PriceHigh2 = std::numeric_limits<double>::quiet_NaN(); },
          "Invalid data: Best Possible Price is not a number. in Field # 3"},
+        // Every other number a run reads is checked too, named by its row label.
+        {"cost not a number",
+         [](auto& f) { f[1].Bk[4] = std::numeric_limits<double>::quiet_NaN(); },
+         "Invalid data: Trucking & Marketing is not a number. in Field # 2"},
+        {"total infinite", [](auto& f) { f[0].B = -std::numeric_limits<double>::infinity(); },
+         "Invalid data: Total Variable Costs is not a number. in Field # 1"},
+        {"rent share not a number",
+         [](auto& f) { f[0].C2 = std::numeric_limits<double>::quiet_NaN(); },
+         "Invalid data: or Share Crop - Land Owner % is not a number. in Field # 1"},
+        {"cash rent infinite", [](auto& f) { f[0].C1 = std::numeric_limits<double>::infinity(); },
+         "Invalid data: Cash Rent is not a number. in Field # 1"},
+        {"base coverage infinite",
+         [](auto& f) { f[1].CoverageAdjustment = std::numeric_limits<double>::infinity(); },
+         "Invalid data: Individual Base Coverage is not a number. in Field # 2"},
+        {"fixed costs not a number",
+         [](auto& f) { f[1].C = std::numeric_limits<double>::quiet_NaN(); },
+         "Invalid data: Fixed Cash Costs is not a number. in Field # 2"},
+        // Finite but so large that the farm totals would overflow.
+        {"price -2.6e251", [](auto& f) { f[0].PriceLow = -2.6e251; },
+         "Invalid data: Worst Possible Price must lie between -1,000,000,000 and 1,000,000,000. "
+         "in Field # 1"},
+        {"acres just beyond 1e9", [](auto& f) { f[1].Acres = 1.000001e9; },
+         "Invalid data: Acres must lie between -1,000,000,000 and 1,000,000,000. in Field # 2"},
+        {"unpaid labour -1e300", [](auto& f) { f[1].Bk[13] = -1e300; },
+         "Invalid data: Unpaid Labour must lie between -1,000,000,000 and 1,000,000,000. in "
+         "Field # 2"},
+        {"a large number is named before an order failure",
+         [](auto& f) {
+             f[0].YieldLow = 99;
+             f[0].Bk[0] = 5e9;
+         },
+         "Invalid data: Seed must lie between -1,000,000,000 and 1,000,000,000. in Field # 1"},
     };
     for (const Case& c : cases) {
         std::vector<RunField> fields = {Field(1, 2, 100, 20, 4), Field(2, 9, 100, 30, 10),
@@ -311,6 +343,9 @@ TEST_F(RunDriver, ChecksRefuseInOrderWithTheLastBlankNamed) {
     std::vector<RunField> good = {Field(1, 2, 100, 20, 4), Field(2, 2, 100, 30, 10)};
     good[1].PriceLow2.reset();
     EXPECT_FALSE(CheckRunFields(good).has_value()) << "two fields of one crop run";
+    good[0].Acres = 1e9;
+    good[1].Bk[4] = -1e9;
+    EXPECT_FALSE(CheckRunFields(good).has_value()) << "numbers of exactly 1e9 in size run";
 }
 
 TEST_F(RunDriver, ARefusedRunChangesNothing) {
