@@ -99,35 +99,42 @@ bool TdmRisk::FindVCost(int cropCode, int soilCode, int sfi) {
 
 // ------------------------------------------------------------------------------- the store
 
+// Every operation on the store is all or nothing: a refused step puts the store back as it was.
+
 void TdmRisk::EmptyScenarioDataSet(int sNo) {
-    cdsRisk.First();
-    while (!cdsRisk.Eof()) {
-        if (cdsRisk.AsInteger("ScenarioID") == sNo)
-            cdsRisk.Delete();
-        else
-            cdsRisk.Next();
-    }
+    cdsRisk.AllOrNothing([&] {
+        cdsRisk.First();
+        while (!cdsRisk.Eof()) {
+            if (cdsRisk.AsInteger("ScenarioID") == sNo)
+                cdsRisk.Delete();
+            else
+                cdsRisk.Next();
+        }
+    });
 }
 
 void TdmRisk::CopyScenarioDataSet(int iFrom, int iTo) {
-    // Two passes, so the appended records are never visited as sources.
-    std::vector<std::vector<TValue>> buffer;
-    buffer.reserve(kFieldsPerScenario);
-    for (cdsRisk.First(); !cdsRisk.Eof(); cdsRisk.Next()) {
-        if (cdsRisk.AsInteger("ScenarioID") != iFrom)
-            continue;
-        std::vector<TValue> row(kStoreFieldCount);
-        for (int f = 0; f < kStoreFieldCount; ++f)
-            row[f] = cdsRisk.Get(f);
-        row[0] = iTo;
-        buffer.push_back(std::move(row));
-    }
-    for (const auto& row : buffer) {
-        cdsRisk.Append();
-        for (int f = 0; f < kStoreFieldCount; ++f)
-            cdsRisk.Fields(f).SetValue(row[f]);
-        cdsRisk.Post();
-    }
+    // Two passes, so the appended records are never visited as sources. A record of iTo that
+    // is still there refuses the copy with a key violation and nothing copied.
+    cdsRisk.AllOrNothing([&] {
+        std::vector<std::vector<TValue>> buffer;
+        buffer.reserve(kFieldsPerScenario);
+        for (cdsRisk.First(); !cdsRisk.Eof(); cdsRisk.Next()) {
+            if (cdsRisk.AsInteger("ScenarioID") != iFrom)
+                continue;
+            std::vector<TValue> row(kStoreFieldCount);
+            for (int f = 0; f < kStoreFieldCount; ++f)
+                row[f] = cdsRisk.Get(f);
+            row[0] = iTo;
+            buffer.push_back(std::move(row));
+        }
+        for (const auto& row : buffer) {
+            cdsRisk.Append();
+            for (int f = 0; f < kStoreFieldCount; ++f)
+                cdsRisk.Fields(f).SetValue(row[f]);
+            cdsRisk.Post();
+        }
+    });
 }
 
 bool TdmRisk::ScenarioIsBlank(int scenarioId) {
@@ -139,31 +146,32 @@ bool TdmRisk::FindFieldRecord(int scenarioId, int fieldId) {
 }
 
 void TdmRisk::AppendFieldRecord(int scenarioId, int fieldId) {
-    cdsRisk.Append();
-    try {
+    cdsRisk.AllOrNothing([&] {
+        cdsRisk.Append();
         cdsRisk.FieldByName("ScenarioID").SetInteger(scenarioId);
         cdsRisk.FieldByName("FieldID").SetInteger(fieldId);
         cdsRisk.Post();
-    } catch (...) {
-        cdsRisk.Cancel(); // a refused key leaves no record half-appended
-        throw;
-    }
+    });
 }
 
 void TdmRisk::WriteFieldRecord(const TTable& column) {
     if (column.FieldCount() != kStoreFieldCount)
         throw TableError("a field record has 52 fields");
-    cdsRisk.Edit();
-    for (int f = 2; f < kStoreFieldCount; ++f)
-        cdsRisk.Fields(f).SetValue(column.Get(f));
-    cdsRisk.Post();
+    cdsRisk.AllOrNothing([&] {
+        cdsRisk.Edit();
+        for (int f = 2; f < kStoreFieldCount; ++f)
+            cdsRisk.Fields(f).SetValue(column.Get(f));
+        cdsRisk.Post();
+    });
 }
 
 void TdmRisk::ReadFieldRecord(TTable& column) const {
     if (column.FieldCount() != kStoreFieldCount)
         throw TableError("a field record has 52 fields");
-    for (int f = 0; f < kStoreFieldCount; ++f)
-        column.Fields(f).SetValue(cdsRisk.Get(f));
+    column.AllOrNothing([&] {
+        for (int f = 0; f < kStoreFieldCount; ++f)
+            column.Fields(f).SetValue(cdsRisk.Get(f));
+    });
 }
 
 void TdmRisk::DeleteFieldRecord() {

@@ -171,12 +171,13 @@ TTable::TTable(std::string name, std::vector<FieldDef> fields) : name_(std::move
 void TTable::Define(std::vector<FieldDef> fields) {
     if (rowCount_ != 0)
         throw TableError("Table " + name_ + ": cannot change the fields of a table with records");
-    defs_ = std::move(fields);
-    byName_.clear();
-    for (int i = 0; i < FieldCount(); ++i) {
-        if (!byName_.emplace(defs_[i].name, i).second)
-            throw TableError("Table " + name_ + ": duplicate field '" + defs_[i].name + "'");
+    std::unordered_map<std::string, int> byName;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!byName.emplace(fields[i].name, static_cast<int>(i)).second)
+            throw TableError("Table " + name_ + ": duplicate field '" + fields[i].name + "'");
     }
+    defs_ = std::move(fields);
+    byName_ = std::move(byName);
     columns_.assign(defs_.size(), Column{});
     indexFields_.clear();
     lookupFields_.clear();
@@ -209,20 +210,30 @@ void TTable::SetIndex(const std::vector<std::string>& fieldNames, bool primaryKe
     std::vector<int> fields;
     for (const auto& n : fieldNames)
         fields.push_back(Index(n));
-    indexFields_ = fields;
+    if (state_ != State::Browse)
+        Post();
+    // The existing records in the new order; duplicates refuse the index before it is set.
+    std::vector<int> sorted = SortedOrder(fields);
+    indexFields_ = std::move(fields);
     primaryKey_ = primaryKey;
-    // Re-sort the existing records; refuse duplicates.
-    std::vector<int> sorted(rowCount_);
-    for (std::size_t r = 0; r < rowCount_; ++r)
-        sorted[r] = static_cast<int>(r);
-    auto keyLess = [&](int a, int b) { return CompareRows(a, b) < 0; };
-    std::stable_sort(sorted.begin(), sorted.end(), keyLess);
-    for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (CompareRows(sorted[i - 1], sorted[i]) == 0)
-            throw TableError("Table " + name_ + ": key violation");
     order_ = std::move(sorted);
     OrderChanged();
     First();
+}
+
+std::vector<int> TTable::SortedOrder(const std::vector<int>& fields) const {
+    std::vector<int> sorted(rowCount_);
+    for (std::size_t r = 0; r < rowCount_; ++r)
+        sorted[r] = static_cast<int>(r);
+    if (fields.empty())
+        return sorted;
+    auto less = [&](int a, int b) { return CompareRows(a, b, fields) < 0; };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), less))
+        std::stable_sort(sorted.begin(), sorted.end(), less);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (!less(sorted[i - 1], sorted[i]))
+            throw TableError("Table " + name_ + ": key violation");
+    return sorted;
 }
 
 // ------------------------------------------------------------------------------- reading
@@ -576,8 +587,8 @@ int TTable::CompareIndex(const std::vector<TValue>& a, int row) const {
     return 0;
 }
 
-int TTable::CompareRows(int a, int b) const {
-    for (int f : indexFields_) {
+int TTable::CompareRows(int a, int b, const std::vector<int>& fields) const {
+    for (int f : fields) {
         const Column& c = columns_[f];
         const bool na = c.nulls[a] != 0, nb = c.nulls[b] != 0;
         if (na || nb) {
@@ -653,12 +664,24 @@ void TTable::StoreRow(int row, const std::vector<TValue>& values) {
             c.ints[row] = std::get<std::int32_t>(v);
         }
     }
-    if (filtered_)
-        visible_[row] = filter_ && !filter_(*this, row) ? 0 : 1;
+}
+
+std::uint8_t TTable::FilterStoredRow(int row, const std::vector<TValue>* restore) {
+    if (!filtered_ || !filter_)
+        return 1;
+    try {
+        return filter_(*this, row) ? 1 : 0;
+    } catch (...) {
+        if (restore)
+            StoreRow(row, *restore);
+        else
+            RemoveLastRow();
+        throw;
+    }
 }
 
 void TTable::InsertRow(const std::vector<TValue>& values) {
-    // Key check first, so a refused record leaves the table as it was.
+    // Every check first, so a refused record leaves the table as it was.
     std::size_t at = order_.size();
     if (!indexFields_.empty()) {
         auto it = std::lower_bound(order_.begin(), order_.end(), 0,
@@ -667,22 +690,59 @@ void TTable::InsertRow(const std::vector<TValue>& values) {
             throw TableError("Table " + name_ + ": key violation");
         at = static_cast<std::size_t>(it - order_.begin());
     }
+    std::uint64_t key = 0;
     if (!lookupFields_.empty()) {
-        auto k = [&](int i) -> std::int64_t {
-            const TValue& v = values[lookupFields_[i]];
-            return isNull(v) ? 0 : std::get<std::int32_t>(v);
-        };
-        const auto key = LookupKey(k(0), lookupFields_.size() > 1 ? k(1) : 0);
+        key = LookupKeyOfValues(values);
         if (lookup_.count(key))
             throw TableError("Table " + name_ + ": key violation");
-        lookup_.emplace(key, static_cast<int>(rowCount_));
     }
     const int row = static_cast<int>(rowCount_);
     AddEmptyRow();
     StoreRow(row, values);
+    const std::uint8_t visible = FilterStoredRow(row, nullptr);
+    if (filtered_)
+        visible_[row] = visible;
+    if (!lookupFields_.empty())
+        lookup_.emplace(key, row);
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), row);
     OrderChanged();
     pos_ = static_cast<int>(at);
+}
+
+void TTable::UpdateRow(int row, const std::vector<TValue>& values) {
+    // Every check first, so a refused record leaves the table as it was.
+    const bool keyMoves = !indexFields_.empty() && CompareIndex(values, row) != 0;
+    if (keyMoves)
+        for (int r : order_)
+            if (r != row && CompareIndex(values, r) == 0)
+                throw TableError("Table " + name_ + ": key violation");
+    std::uint64_t oldKey = 0, newKey = 0;
+    if (!lookupFields_.empty()) {
+        oldKey = LookupKeyOfRow(row, lookupFields_);
+        newKey = LookupKeyOfValues(values);
+        if (newKey != oldKey && lookup_.count(newKey))
+            throw TableError("Table " + name_ + ": key violation");
+    }
+    std::vector<TValue> before;
+    if (filtered_ && filter_)
+        before = RowValues(row);
+    StoreRow(row, values);
+    const std::uint8_t visible = FilterStoredRow(row, &before);
+    if (filtered_)
+        visible_[row] = visible;
+    if (newKey != oldKey) {
+        lookup_.erase(oldKey);
+        lookup_.emplace(newKey, row);
+    }
+    if (keyMoves) {
+        // Move the record to its new place in the order.
+        order_.erase(order_.begin() + FindOrderPosition(row));
+        auto it = std::lower_bound(order_.begin(), order_.end(), 0,
+                                   [&](int r, int) { return CompareIndex(values, r) > 0; });
+        pos_ = static_cast<int>(it - order_.begin());
+        order_.insert(it, row);
+        OrderChanged();
+    }
 }
 
 void TTable::Post() {
@@ -690,32 +750,34 @@ void TTable::Post() {
         return;
     for (int f = 0; f < FieldCount(); ++f)
         CheckValue(f, buffer_[f]);
-    if (state_ == State::Insert) {
+    if (state_ == State::Insert)
         InsertRow(buffer_);
-    } else {
-        const int row = editRow_;
-        if (!indexFields_.empty() && CompareIndex(buffer_, row) != 0) {
-            // The key changes: check it, then move the record to its new place.
-            for (int r : order_)
-                if (r != row && CompareIndex(buffer_, r) == 0)
-                    throw TableError("Table " + name_ + ": key violation");
-            order_.erase(order_.begin() + FindOrderPosition(row));
-            StoreRow(row, buffer_);
-            auto it = std::lower_bound(order_.begin(), order_.end(), 0,
-                                       [&](int r, int) { return CompareIndex(buffer_, r) > 0; });
-            pos_ = static_cast<int>(it - order_.begin());
-            order_.insert(it, row);
-            OrderChanged();
-        } else {
-            StoreRow(row, buffer_);
-        }
-        if (!lookupFields_.empty())
-            RebuildLookup();
-    }
+    else
+        UpdateRow(editRow_, buffer_);
     state_ = State::Browse;
     buffer_.clear();
     editRow_ = -1;
     eof_ = bof_ = false;
+}
+
+void TTable::RemoveLastRow() {
+    for (std::size_t f = 0; f < defs_.size(); ++f) {
+        Column& c = columns_[f];
+        switch (defs_[f].type) {
+        case FieldType::Float64:
+            c.floats.pop_back();
+            break;
+        case FieldType::Text:
+            c.texts.pop_back();
+            break;
+        default:
+            c.ints.pop_back();
+        }
+        c.nulls.pop_back();
+    }
+    if (filtered_)
+        visible_.pop_back();
+    --rowCount_;
 }
 
 void TTable::RemoveRow(int row) {
@@ -750,8 +812,8 @@ void TTable::Delete() {
         Cancel();
         return;
     }
+    const int row = Current(); // no record: refused before the edit is dropped
     Cancel();
-    const int row = Current();
     const int at = pos_;
     RemoveRow(row);
     // The cursor stands on the record that followed; after the last one it stands on the new
@@ -783,25 +845,43 @@ void TTable::EmptyDataSet() {
 // -------------------------------------------------------------------------------- filter
 
 void TTable::SetFilter(FilterFn filter) {
-    filter_ = std::move(filter);
-    if (filtered_)
-        Refilter();
+    if (state_ != State::Browse)
+        Post();
+    std::swap(filter_, filter);
+    try {
+        if (filtered_)
+            Refilter();
+    } catch (...) {
+        filter_ = std::move(filter);
+        throw;
+    }
 }
 
 void TTable::SetFiltered(bool on) {
     if (state_ != State::Browse)
         Post();
+    const bool before = filtered_;
     filtered_ = on;
-    Refilter();
+    try {
+        Refilter();
+    } catch (...) {
+        filtered_ = before;
+        throw;
+    }
+}
+
+std::vector<std::uint8_t> TTable::EvaluateFilter() const {
+    std::vector<std::uint8_t> visible(rowCount_, 1);
+    if (filtered_ && filter_)
+        for (std::size_t r = 0; r < rowCount_; ++r)
+            visible[r] = filter_(*this, static_cast<int>(r)) ? 1 : 0;
+    return visible;
 }
 
 void TTable::Refilter() {
     if (state_ != State::Browse)
         Post();
-    visible_.assign(rowCount_, 1);
-    if (filtered_ && filter_)
-        for (std::size_t r = 0; r < rowCount_; ++r)
-            visible_[r] = filter_(*this, static_cast<int>(r)) ? 1 : 0;
+    visible_ = EvaluateFilter();
     First();
 }
 
@@ -812,10 +892,18 @@ std::uint64_t TTable::LookupKey(std::int64_t k1, std::int64_t k2) const {
            static_cast<std::uint32_t>(k2);
 }
 
-std::uint64_t TTable::LookupKeyOfRow(int row) const {
-    const std::int64_t k1 = IntAt(row, lookupFields_[0]);
-    const std::int64_t k2 = lookupFields_.size() > 1 ? IntAt(row, lookupFields_[1]) : 0;
+std::uint64_t TTable::LookupKeyOfRow(int row, const std::vector<int>& fields) const {
+    const std::int64_t k1 = IntAt(row, fields[0]);
+    const std::int64_t k2 = fields.size() > 1 ? IntAt(row, fields[1]) : 0;
     return LookupKey(k1, k2);
+}
+
+std::uint64_t TTable::LookupKeyOfValues(const std::vector<TValue>& values) const {
+    auto k = [&](std::size_t i) -> std::int64_t {
+        const TValue& v = values[static_cast<std::size_t>(lookupFields_[i])];
+        return isNull(v) ? 0 : std::get<std::int32_t>(v);
+    };
+    return LookupKey(k(0), lookupFields_.size() > 1 ? k(1) : 0);
 }
 
 void TTable::SetLookupKey(const std::vector<std::string>& fieldNames) {
@@ -828,16 +916,21 @@ void TTable::SetLookupKey(const std::vector<std::string>& fieldNames) {
             throw TableError("Table " + name_ + ": lookup field '" + n + "' is not an integer");
         fields.push_back(f);
     }
-    lookupFields_ = fields;
-    RebuildLookup();
+    std::unordered_map<std::uint64_t, int> lookup = BuildLookup(fields);
+    lookupFields_ = std::move(fields);
+    lookup_ = std::move(lookup);
 }
 
-void TTable::RebuildLookup() {
-    lookup_.clear();
-    lookup_.reserve(rowCount_);
+std::unordered_map<std::uint64_t, int> TTable::BuildLookup(const std::vector<int>& fields) const {
+    std::unordered_map<std::uint64_t, int> lookup;
+    if (fields.empty())
+        return lookup;
+    lookup.reserve(rowCount_);
     for (std::size_t r = 0; r < rowCount_; ++r)
-        if (!lookup_.emplace(LookupKeyOfRow(static_cast<int>(r)), static_cast<int>(r)).second)
+        if (!lookup.emplace(LookupKeyOfRow(static_cast<int>(r), fields), static_cast<int>(r))
+                 .second)
             throw TableError("Table " + name_ + ": duplicate lookup key");
+    return lookup;
 }
 
 bool TTable::FindKey(std::int64_t key1, std::int64_t key2) {
@@ -908,20 +1001,9 @@ void TTable::BulkReserve(std::size_t rows) {
 }
 
 void TTable::FinishBulk() {
-    order_.resize(rowCount_);
-    for (std::size_t r = 0; r < rowCount_; ++r)
-        order_[r] = static_cast<int>(r);
+    order_ = SortedOrder(indexFields_);
     OrderChanged();
-    if (!indexFields_.empty()) {
-        auto less = [&](int a, int b) { return CompareRows(a, b) < 0; };
-        if (!std::is_sorted(order_.begin(), order_.end(), less))
-            std::stable_sort(order_.begin(), order_.end(), less);
-        for (std::size_t i = 1; i < order_.size(); ++i)
-            if (!less(order_[i - 1], order_[i]))
-                throw TableError("Table " + name_ + ": key violation");
-    }
-    if (!lookupFields_.empty())
-        RebuildLookup();
+    RebuildLookup();
     visible_.assign(rowCount_, 1);
 }
 
@@ -933,27 +1015,74 @@ void TTable::TakeRecords(TTable& source) {
             throw TableError("Table " + name_ + ": field '" + defs_[f].name + "' has another type");
     if (source.state_ != State::Browse)
         source.Post();
-    Cancel();
-    std::vector<int> sourceOrder = source.order_;
+    // Swap the records in, build the order, lookup and visibility of this table over them, and
+    // swap them back out when any of these refuses the records.
     columns_.swap(source.columns_);
     std::swap(rowCount_, source.rowCount_);
-    source.EmptyDataSet();
-    if (indexFields_ == source.indexFields_) {
-        order_ = std::move(sourceOrder);
-    } else {
-        order_.clear();
-        std::vector<int> sorted(rowCount_);
-        for (std::size_t r = 0; r < rowCount_; ++r)
-            sorted[r] = static_cast<int>(r);
-        if (!indexFields_.empty())
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [&](int a, int b) { return CompareRows(a, b) < 0; });
-        order_ = std::move(sorted);
+    std::vector<int> order;
+    std::unordered_map<std::uint64_t, int> lookup;
+    std::vector<std::uint8_t> visible;
+    try {
+        order = indexFields_ == source.indexFields_ ? source.order_ : SortedOrder(indexFields_);
+        lookup = BuildLookup(lookupFields_);
+        visible = EvaluateFilter();
+    } catch (...) {
+        columns_.swap(source.columns_);
+        std::swap(rowCount_, source.rowCount_);
+        throw;
     }
+    Cancel();
+    order_ = std::move(order);
     OrderChanged();
-    if (!lookupFields_.empty())
-        RebuildLookup();
-    Refilter();
+    lookup_ = std::move(lookup);
+    visible_ = std::move(visible);
+    source.EmptyDataSet();
+    First();
+}
+
+void TTable::AllOrNothing(const std::function<void()>& change) {
+    struct Saved {
+        std::vector<Column> columns;
+        std::size_t rowCount;
+        std::vector<int> order;
+        int pos;
+        bool eof, bof;
+        std::vector<int> indexFields;
+        bool primaryKey;
+        FilterFn filter;
+        bool filtered;
+        std::vector<std::uint8_t> visible;
+        std::vector<int> lookupFields;
+        std::unordered_map<std::uint64_t, int> lookup;
+        State state;
+        std::vector<TValue> buffer;
+        int editRow;
+    };
+    Saved saved{columns_,     rowCount_,   order_,  pos_,      eof_,     bof_,
+                indexFields_, primaryKey_, filter_, filtered_, visible_, lookupFields_,
+                lookup_,      state_,      buffer_, editRow_};
+    try {
+        change();
+    } catch (...) {
+        columns_ = std::move(saved.columns);
+        rowCount_ = saved.rowCount;
+        order_ = std::move(saved.order);
+        OrderChanged();
+        pos_ = saved.pos;
+        eof_ = saved.eof;
+        bof_ = saved.bof;
+        indexFields_ = std::move(saved.indexFields);
+        primaryKey_ = saved.primaryKey;
+        filter_ = std::move(saved.filter);
+        filtered_ = saved.filtered;
+        visible_ = std::move(saved.visible);
+        lookupFields_ = std::move(saved.lookupFields);
+        lookup_ = std::move(saved.lookup);
+        state_ = saved.state;
+        buffer_ = std::move(saved.buffer);
+        editRow_ = saved.editRow;
+        throw;
+    }
 }
 
 } // namespace tillwise

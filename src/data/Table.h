@@ -6,6 +6,10 @@
 // order: the order of the unique index when the table has one, else insertion order. A filter
 // hides records from walking and from Locate; a keyed lookup finds a record by its key without
 // scanning. Every change of a field's value is announced to the subscribers of that field.
+//
+// Every operation is all or nothing: a refused one (a key violation, a value out of range, a
+// filter or lookup that cannot be built) throws TableError and leaves the records, their order,
+// the cursor, the state and edit buffer, the index, the filter and the lookup as they were.
 
 #include <cstdint>
 #include <functional>
@@ -185,6 +189,12 @@ public:
     // table changes only once the staging table was filled completely. The cursor goes first.
     void TakeRecords(TTable& source);
 
+    // Runs a change of several steps as one: when any step throws, the table is put back as it
+    // was before the change (records, order, cursor, state and edit buffer, filter, index,
+    // lookup) and the exception goes on. It copies the table, so it is for the small tables
+    // (the store, the per-column and working tables). Notifications already sent stay sent.
+    void AllOrNothing(const std::function<void()>& change);
+
 private:
     friend class TField;
     friend void ReadDataPacket(TTable& table, std::span<const std::uint8_t> bytes,
@@ -210,18 +220,34 @@ private:
     TValue Coerce(int field, const TValue& v) const;
     void StoreRow(int row, const std::vector<TValue>& values);
     const TValue* Buffered(int field) const;
+    // Adds a posted record, or overwrites the stored record `row` with an edited one: every
+    // check (key, lookup key, filter) passes before the table changes.
     void InsertRow(const std::vector<TValue>& values);
+    void UpdateRow(int row, const std::vector<TValue>& values);
+    // Whether the filter shows the stored record `row`; when it throws, the record is put back
+    // to `restore` (or removed, for a record just added) first.
+    std::uint8_t FilterStoredRow(int row, const std::vector<TValue>* restore);
     void AddEmptyRow();
+    void RemoveLastRow();
     void RemoveRow(int row);
     int CompareIndex(const std::vector<TValue>& a, int row) const;
-    // Compares two stored records on the index fields: nulls first, then by value.
-    int CompareRows(int a, int b) const;
+    // Compares two stored records on the given fields: nulls first, then by value.
+    int CompareRows(int a, int b, const std::vector<int>& fields) const;
+    int CompareRows(int a, int b) const { return CompareRows(a, b, indexFields_); }
+    // Every stored row in ascending order of `fields` (insertion order without fields); a
+    // duplicate key throws.
+    std::vector<int> SortedOrder(const std::vector<int>& fields) const;
+    // The visibility of every stored row under the current filter.
+    std::vector<std::uint8_t> EvaluateFilter() const;
     void OrderChanged() { rowPosValid_ = false; }
     std::vector<TValue> RowValues(int row) const;
     int FindOrderPosition(int row) const;
-    void RebuildLookup();
+    // The hashed lookup of every stored row on `fields`; a duplicate key throws.
+    std::unordered_map<std::uint64_t, int> BuildLookup(const std::vector<int>& fields) const;
+    void RebuildLookup() { lookup_ = BuildLookup(lookupFields_); }
     std::uint64_t LookupKey(std::int64_t k1, std::int64_t k2) const;
-    std::uint64_t LookupKeyOfRow(int row) const;
+    std::uint64_t LookupKeyOfRow(int row, const std::vector<int>& fields) const;
+    std::uint64_t LookupKeyOfValues(const std::vector<TValue>& values) const;
     void MoveToFirstVisible(int from, int step);
     void Step(int direction);      // Next (1) or Prior (-1)
     void JumpToEnd(int direction); // First (1) or Last (-1)

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "BuiltInTables.h"
+#include "TablePicture.h"
 #include "data/DataPacket.h"
+
+#include <functional>
 
 namespace tillwise {
 namespace {
@@ -194,6 +197,73 @@ TEST_F(ScenarioStore, PacketHasTheDocumentedHeaderAndRoundTrips) {
     EXPECT_THROW(dm.StoreFromPacket(damaged), DataPacketError);
     EXPECT_EQ(Keys(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {7, 1}}))
         << "a damaged packet leaves the store as it was";
+}
+
+TEST_F(ScenarioStore, ARefusedOperationLeavesTheWholeStoreAsItWas) {
+    // A column whose Acres hold a text that is no number, as a damaged column would.
+    TTable badColumn("column");
+    std::vector<FieldDef> defs = FieldRecordFields();
+    defs[6].type = FieldType::Text;
+    defs[6].size = 10;
+    badColumn.Define(defs);
+    badColumn.AppendRow(std::vector<TValue>(kStoreFieldCount));
+    badColumn.Edit();
+    badColumn.FieldByName("Description").SetString("East half");
+    badColumn.FieldByName("Acres").SetString("many");
+    badColumn.Post();
+
+    auto pendingKeyClash = [this] {
+        ASSERT_TRUE(dm.FindFieldRecord(1, 3));
+        dm.cdsRisk.Edit();
+        dm.cdsRisk.FieldByName("FieldID").SetInteger(1);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> refused;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"copy into a scenario that still holds a record", [] {},
+         [this] { dm.CopyScenarioDataSet(1, 2); }, "key violation"},
+        {"write of a value the store cannot take", [] {}, [&] { dm.WriteFieldRecord(badColumn); },
+         "'many' is not a valid number for field 'Acres'"},
+        {"append of a key the store holds", [] {}, [this] { dm.AppendFieldRecord(1, 2); },
+         "key violation"},
+        {"emptying while an edit that cannot be posted is open", pendingKeyClash,
+         [this] { dm.EmptyScenarioDataSet(1); }, "key violation"},
+        {"copying while an edit that cannot be posted is open", pendingKeyClash,
+         [this] { dm.CopyScenarioDataSet(1, 5); }, "key violation"},
+        {"opening a damaged packet", [] {},
+         [this] {
+             dm.StoreFromPacket(std::vector<std::uint8_t>{1, 2, 3});
+         },
+         ""},
+    };
+    auto fill = [this] {
+        dm.ClearStore();
+        for (auto [s, f] : {std::pair{1, 1}, {1, 2}, {1, 3}, {2, 2}, {3, 1}})
+            AddRecord(s, f, s + f, s * 10.0 + f);
+        ASSERT_TRUE(dm.FindFieldRecord(1, 2));
+    };
+    auto picture = [this] {
+        return testing::TablePicture(dm.cdsRisk, {"ScenarioID", "FieldID"}, {"ScenarioID", "Crop"});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        c.before();
+        const std::string expected = picture();
+        fill();
+        c.before();
+        try {
+            c.refused();
+            ADD_FAILURE() << "the operation was accepted";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(picture(), expected);
+    }
 }
 
 } // namespace

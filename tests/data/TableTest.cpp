@@ -1,6 +1,10 @@
 #include "data/Table.h"
 
+#include "TablePicture.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -236,4 +240,158 @@ TEST(Table, NonNumberWrittenToANumberFieldIsRefused) {
     EXPECT_THROW(t.FieldByName("Price").SetString("12,5x"), TableError);
     t.FieldByName("Price").SetString("1,234.5");
     EXPECT_DOUBLE_EQ(t.AsFloat("Price"), 1234.5);
+}
+
+// ------------------------------------------------------------------------ refused operations
+
+namespace {
+
+// Land locations: index on Code, lookup on TRW, a range on Area, and a filter that hides the
+// records of area 9 and fails on area 7 (as a filter reading a damaged record would).
+struct LocationTable {
+    TTable t{"locations",
+             {{"Code", FieldType::Int32, 0, {}, {}},
+              {"TRW", FieldType::Int32, 0, {}, {}},
+              {"Zone", FieldType::Int32, 0, {}, {}},
+              {"Name", FieldType::Text, 12, {}, {}},
+              {"Area", FieldType::Int16, 0, 0.0, 9.0},
+              {"Price", FieldType::Float64, 0, {}, {}}}};
+    LocationTable() {
+        t.SetIndex({"Code"});
+        t.SetLookupKey({"TRW"});
+        const int area = t.FieldIndex("Area");
+        t.SetFilter([area](const TTable& tbl, int row) {
+            if (tbl.IntAt(row, area) == 7)
+                throw TableError("area 7 cannot be shown");
+            return tbl.IntAt(row, area) != 9;
+        });
+        t.SetFiltered(true);
+        // Appended out of key order; the record of area 9 is hidden.
+        t.AppendRow({3, 300, 2, std::string("c"), 3, 3.5});
+        t.AppendRow({1, 100, 1, std::string("a"), 1, 1.5});
+        t.AppendRow({4, 400, 2, std::string("d"), 9, 4.5});
+        t.AppendRow({2, 200, 1, std::string("b"), 2, 2.5});
+        t.Locate("Code", 2); // the cursor on the second record
+    }
+};
+
+void edit(TTable& t, const char* field, const TValue& v) {
+    t.Edit();
+    t.FieldByName(field).SetValue(v);
+}
+
+void append(TTable& t, int code, int trw, int area) {
+    t.Append();
+    t.FieldByName("Code").SetInteger(code);
+    t.FieldByName("TRW").SetInteger(trw);
+    t.FieldByName("Area").SetInteger(area);
+}
+
+std::string picture(TTable& t) {
+    return tillwise::testing::TablePicture(t, {"TRW"}, {"Code", "Name", "Zone"});
+}
+
+} // namespace
+
+TEST(Table, ARefusedOperationLeavesTheWholeTableAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(TTable&)> before;  // brings the table to the state under test
+        std::function<void(TTable&)> refused; // the operation the table must refuse
+        const char* message;
+    };
+    auto none = [](TTable&) {};
+    const std::vector<Case> cases = {
+        {"post of an edit onto another record's lookup key",
+         [](TTable& t) {
+             t.First();
+             edit(t, "TRW", 200);
+         },
+         [](TTable& t) { t.Post(); }, "key violation"},
+        {"post of an edit onto another record's index key", [](TTable& t) { edit(t, "Code", 3); },
+         [](TTable& t) { t.Post(); }, "key violation"},
+        {"post of an edit the filter cannot judge", [](TTable& t) { edit(t, "Area", 7); },
+         [](TTable& t) { t.Post(); }, "area 7 cannot be shown"},
+        {"moving away from an edit that cannot be posted", [](TTable& t) { edit(t, "Code", 1); },
+         [](TTable& t) { t.Next(); }, "key violation"},
+        {"append of another record's index key", [](TTable& t) { append(t, 2, 900, 1); },
+         [](TTable& t) { t.Post(); }, "key violation"},
+        {"append of another record's lookup key", [](TTable& t) { append(t, 8, 300, 1); },
+         [](TTable& t) { t.Post(); }, "key violation"},
+        {"append of a record the filter cannot judge", [](TTable& t) { append(t, 8, 800, 7); },
+         [](TTable& t) { t.Post(); }, "area 7 cannot be shown"},
+        {"whole-record append with a value out of range", none,
+         [](TTable& t) {
+             t.AppendRow({8, 800, 1, std::string("h"), 12, 0.0});
+         },
+         "12 is not a valid value for field 'Area'. The allowed range is 0 to 9"},
+        {"write of a value out of range", [](TTable& t) { edit(t, "Price", 9.25); },
+         [](TTable& t) { t.FieldByName("Area").SetInteger(12); },
+         "12 is not a valid value for field 'Area'"},
+        {"write of a text that is no number", [](TTable& t) { edit(t, "Name", std::string("x")); },
+         [](TTable& t) { t.FieldByName("Price").SetString("cheap"); },
+         "'cheap' is not a valid number for field 'Price'"},
+        {"delete with no record shown",
+         [](TTable& t) { t.SetFilter([](const TTable&, int) { return false; }); },
+         [](TTable& t) { t.Delete(); }, "no current record"},
+        {"index on a field with repeated values", none, [](TTable& t) { t.SetIndex({"Zone"}); },
+         "key violation"},
+        {"lookup key on a field with repeated values", none,
+         [](TTable& t) { t.SetLookupKey({"Zone"}); }, "duplicate lookup key"},
+        {"filter that fails on a record", none,
+         [](TTable& t) {
+             t.SetFilter([](const TTable& tbl, int row) -> bool {
+                 if (tbl.IntAt(row, 0) == 3)
+                     throw TableError("record 3 cannot be judged");
+                 return true;
+             });
+         },
+         "record 3 cannot be judged"},
+        {"switching on a filter that fails",
+         [](TTable& t) {
+             t.SetFiltered(false);
+             t.SetFilter([](const TTable&, int) -> bool { throw TableError("no filter today"); });
+         },
+         [](TTable& t) { t.SetFiltered(true); }, "no filter today"},
+        {"taking records that repeat a lookup key", none,
+         [](TTable& t) {
+             TTable staging("staging");
+             staging.CopyStructure(t);
+             staging.SetLookupKey({"Code"});
+             staging.AppendRow({1, 500, 1, std::string("e"), 1, 0.0});
+             staging.AppendRow({2, 500, 1, std::string("f"), 1, 0.0});
+             t.TakeRecords(staging);
+         },
+         "duplicate lookup key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocationTable expected, refused;
+        c.before(expected.t);
+        c.before(refused.t);
+        try {
+            c.refused(refused.t);
+            ADD_FAILURE() << "the operation was accepted";
+        } catch (const TableError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(picture(refused.t), picture(expected.t));
+    }
+}
+
+TEST(Table, CancelAfterARefusedPostRestoresTheRecordAndEveryLookup) {
+    LocationTable t;
+    t.t.First();
+    edit(t.t, "TRW", 200);
+    EXPECT_THROW(t.t.Post(), TableError);
+    EXPECT_EQ(t.t.GetState(), TTable::State::Edit) << "the edit is still open";
+    EXPECT_EQ(t.t.AsInteger("TRW"), 200);
+    t.t.Cancel();
+    LocationTable untouched;
+    untouched.t.First();
+    EXPECT_EQ(picture(t.t), picture(untouched.t));
+    // After the refusal the index still refuses what it refused before.
+    EXPECT_THROW(untouched.t.SetIndex({"Zone"}), TableError);
+    append(untouched.t, 1, 900, 1);
+    EXPECT_THROW(untouched.t.Post(), TableError);
 }
