@@ -13,6 +13,7 @@
 #include "ScenarioFileCommands.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
+#include "data/Conversions.h"
 #include "data/DataPacket.h"
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
@@ -99,7 +100,7 @@ std::string GridLabel(int row, const std::array<std::string, 3>& targets) {
     if (row <= 9)
         return kFixed[row - 3];
     const std::string& text = targets[static_cast<std::size_t>(row - 10)];
-    const std::optional<double> number = GridNumber(text);
+    const std::optional<double> number = NumberFromText(text);
     if (row <= 11)
         return "The chance of GM below " + (number ? FormatFloat("$#,##0", *number) : text) +
                " is:";
@@ -320,9 +321,9 @@ void AddRunCommand(CLI::App& app) {
     run->add_option("--iterations", options->iterations, "1000, 5000 or 10000")
         ->check(CLI::IsMember({1000, 5000, 10000}));
     run->add_option("--seed", options->seed, "Seed of the random generator (default: the clock)");
+    // Two values, not one split at commas: a target may carry thousands separators ("20,000").
     run->add_option("--targets", options->targets,
                     "Two gross margin targets, as typed into the comparison grid")
-        ->delimiter(',')
         ->expected(2);
     run->add_option("--chance", options->chance,
                     "Chance in percent for the gross margin level row");

@@ -1,7 +1,8 @@
 #include "data/Table.h"
 
+#include "data/Conversions.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -45,25 +46,31 @@ std::string formatG(double v) {
     return buf;
 }
 
-std::string numberText(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+// Text read as a number or a boolean goes through the program's one reading of typed text: a
+// blank text is no value (null when written, 0 or false when read), any other text that is no
+// number or boolean is refused.
+std::optional<double> textNumber(std::string_view text, const std::string& field) {
+    const NumberReading r = ReadNumber(text);
+    if (r.kind == NumberReading::Kind::NotANumber)
+        throw TableError("'" + std::string(text) + "' is not a valid number for field '" + field +
+                         "'");
+    if (r.kind == NumberReading::Kind::Blank)
+        return std::nullopt;
+    return r.value;
 }
 
 double parseNumber(std::string_view text, const std::string& field) {
-    std::string t(text);
-    t.erase(std::remove(t.begin(), t.end(), ','), t.end());
-    while (!t.empty() && t.front() == ' ')
-        t.erase(t.begin());
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    double v = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v))
-        throw TableError("'" + std::string(text) + "' is not a valid number for field '" + field +
+    return textNumber(text, field).value_or(0.0);
+}
+
+std::optional<bool> textBoolean(std::string_view text, const std::string& field) {
+    const BooleanReading r = ReadBoolean(text);
+    if (r.kind == BooleanReading::Kind::NotABoolean)
+        throw TableError("'" + std::string(text) + "' is not a valid boolean for field '" + field +
                          "'");
-    return v;
+    if (r.kind == BooleanReading::Kind::Blank)
+        return std::nullopt;
+    return r.value;
 }
 
 // A value as text: numbers in their shortest exact form, booleans as "True" / "False".
@@ -73,9 +80,9 @@ std::string valueText(const TValue& v) {
     if (auto p = std::get_if<std::int32_t>(&v))
         return std::to_string(*p);
     if (auto p = std::get_if<double>(&v))
-        return numberText(*p);
+        return NumberToText(*p);
     if (auto p = std::get_if<bool>(&v))
-        return *p ? "True" : "False";
+        return BooleanToText(*p);
     return {};
 }
 
@@ -131,7 +138,7 @@ bool TField::AsBoolean() const {
     if (auto p = std::get_if<double>(&v))
         return *p != 0.0;
     if (auto p = std::get_if<std::string>(&v))
-        return *p == "True" || *p == "true" || *p == "1";
+        return textBoolean(*p, Name()).value_or(false);
     return false;
 }
 
@@ -279,7 +286,7 @@ bool TTable::BoolAt(int row, int field) const {
     case FieldType::Float64:
         return c.floats[row] != 0.0;
     case FieldType::Text:
-        return c.texts[row] == "True" || c.texts[row] == "1";
+        return textBoolean(c.texts[row], defs_[field].name).value_or(false);
     default:
         return c.ints[row] != 0;
     }
@@ -468,8 +475,10 @@ TValue TTable::Coerce(int field, const TValue& v) const {
             x = std::round(*p);
         else if (auto p = std::get_if<bool>(&v))
             x = *p ? 1 : 0;
+        else if (auto n = textNumber(std::get<std::string>(v), d.name))
+            x = std::round(*n);
         else
-            x = std::round(parseNumber(std::get<std::string>(v), d.name));
+            return std::monostate{}; // a blank text makes the field null
         const double lo = d.type == FieldType::Int16 ? -32768.0 : -2147483648.0;
         const double hi = d.type == FieldType::Int16 ? 32767.0 : 2147483647.0;
         // A value beyond the type is also beyond any bounds of the field: name those bounds,
@@ -487,7 +496,9 @@ TValue TTable::Coerce(int field, const TValue& v) const {
             return *p;
         if (auto p = std::get_if<bool>(&v))
             return *p ? 1.0 : 0.0;
-        return parseNumber(std::get<std::string>(v), d.name);
+        if (auto n = textNumber(std::get<std::string>(v), d.name))
+            return *n;
+        return std::monostate{};
     case FieldType::Bool:
         if (auto p = std::get_if<bool>(&v))
             return *p;
@@ -495,10 +506,9 @@ TValue TTable::Coerce(int field, const TValue& v) const {
             return *p != 0;
         if (auto p = std::get_if<double>(&v))
             return *p != 0.0;
-        {
-            const auto& s = std::get<std::string>(v);
-            return s == "True" || s == "true" || s == "1";
-        }
+        if (auto b = textBoolean(std::get<std::string>(v), d.name))
+            return *b;
+        return std::monostate{};
     case FieldType::Text: {
         std::string s;
         if (auto p = std::get_if<std::string>(&v))
@@ -506,9 +516,9 @@ TValue TTable::Coerce(int field, const TValue& v) const {
         else if (auto p = std::get_if<std::int32_t>(&v))
             s = std::to_string(*p);
         else if (auto p = std::get_if<double>(&v))
-            s = numberText(*p);
+            s = NumberToText(*p);
         else
-            s = std::get<bool>(v) ? "True" : "False";
+            s = BooleanToText(std::get<bool>(v));
         if (d.size > 0 && utf8Length(s) > static_cast<std::size_t>(d.size))
             s = utf8Prefix(s, d.size);
         return s;

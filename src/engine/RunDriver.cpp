@@ -1,5 +1,6 @@
 #include "engine/RunDriver.h"
 
+#include "data/Conversions.h"
 #include "data/DmRisk.h"
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
@@ -11,7 +12,6 @@
 #include "engine/Statistics.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -374,10 +374,10 @@ void WriteGridColumn(const TRiskSimulation& engine, int s,
     results.GridRow(9) = FormatFloat("0.00%", ChanceBelow(curve, 0.0));
     for (int row = 10; row <= 11; ++row) {
         const std::optional<double> target =
-            GridNumber(targets[static_cast<std::size_t>(row - 10)]);
+            NumberFromText(targets[static_cast<std::size_t>(row - 10)]);
         results.GridRow(row) = target ? FormatFloat("0.00%", ChanceBelow(curve, *target)) : "";
     }
-    const std::optional<double> chance = GridNumber(targets[2]);
+    const std::optional<double> chance = NumberFromText(targets[2]);
     results.GridRow(12) = chance ? FormatFloat("$#,##0", LevelAtChance(curve, *chance)) : "";
 }
 
@@ -412,7 +412,7 @@ void FillSummary(const std::vector<RunField>& fields, const TRiskSimulation& eng
         item[27] = YStd[kGMRow] / YMean[kGMRow] * 100.0;
     // The break-even chance as the comparison grid shows it, without its "%".
     const std::string& breakEven = *results.GridRow(9);
-    item[28] = GridNumber(breakEven.substr(0, breakEven.size() - 1)).value_or(0.0);
+    item[28] = NumberFromText(breakEven.substr(0, breakEven.size() - 1)).value_or(0.0);
 }
 
 void RequireRunnable(const RunInputs& inputs, TRiskSimulation& mainEngine,
@@ -473,20 +473,6 @@ RunField RunFieldFromRecord(const TTable& r) {
 
 RunTables::RunTables(TdmRisk& dm)
     : cdsMalt(dm.cdsMalt), cdsPYMatrix(dm.cdsPYMatrix), cdsCIPrice(dm.cdsCIPrice) {}
-
-std::optional<double> GridNumber(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos)
-        return std::nullopt;
-    const std::size_t end = text.find_last_not_of(" \t") + 1;
-    double value = 0.0;
-    const char* first = text.data() + begin;
-    const char* last = text.data() + end;
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 std::optional<RunRefusal> CheckRunFields(const std::vector<RunField>& fields) {
     if (fields.size() < 2)

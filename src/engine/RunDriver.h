@@ -130,8 +130,4 @@ std::optional<RunRefusal> CheckRunFields(const std::vector<RunField>& fields);
 RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
                        TRiskSimulation& maltEngine, RunTables tables, ScenarioSummaries& summaries);
 
-// Reads a grid text as a number the way the comparison window converts it: the whole text,
-// blanks around it allowed. Empty when it is not a finite number.
-std::optional<double> GridNumber(const std::string& text);
-
 } // namespace tillwise

@@ -144,12 +144,20 @@ TEST_F(RunCommand, FieldsInUseEndAtTheFirstMissingPosition) {
 TEST_F(RunCommand, TargetsAndChanceFillTheChanceRows) {
     const std::string file = Save("farm.crs");
     const CliResult r =
-        Cli("run " + file + " --seed 9 --iterations 1000 --json --targets 0,1-2 --chance 100");
+        Cli("run " + file + " --seed 9 --iterations 1000 --json --targets 0 1-2 --chance 100");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto s = nlohmann::json::parse(r.out)["Scenarios"][0];
     EXPECT_EQ(s["Grid"]["10"], s["Grid"]["9"]);
     EXPECT_EQ(s["Grid"]["11"], ""); // "1-2" is no number
     EXPECT_EQ(s["Grid"]["12"], FormatFloat("$#,##0", s["GM"][999].get<double>()));
+
+    // A target with thousands separators reads as the same number without them.
+    const CliResult grouped =
+        Cli("run " + file + " --seed 9 --iterations 1000 --json --targets 20,000 20000");
+    ASSERT_EQ(grouped.exitCode, 0) << grouped.err;
+    const auto g = nlohmann::json::parse(grouped.out)["Scenarios"][0]["Grid"];
+    EXPECT_NE(g["10"], "");
+    EXPECT_EQ(g["10"], g["11"]);
 }
 
 TEST_F(RunCommand, ARefusedRunPrintsTheWarningAndFails) {
