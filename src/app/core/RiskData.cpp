@@ -6,14 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
-#if __has_include(<unistd.h>)
-#include <unistd.h> // fsync: make the new file durable before it replaces the old one
-#define TILLWISE_HAVE_FSYNC 1
-#endif
+#include <unistd.h>
 
 #include "app/core/ProgramPaths.h"
+#include "app/core/ReplaceFile.h"
 #include "data/Codepage.h"
 #include "data/DataPacket.h"
 #include "data/RiskTables.h"
@@ -74,9 +71,18 @@ private:
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::filesystem::path& path) : path_(path) {
-        file_ = std::fopen(path.c_str(), "rb");
-        if (!file_)
-            throw cannotRead(errno);
+        int fd = -1;
+        try {
+            fd = OpenRegularFileForReading(path);
+        } catch (const FileAccessError& e) {
+            throw cannotRead(e.what());
+        }
+        file_ = ::fdopen(fd, "rb");
+        if (!file_) {
+            const int err = errno;
+            ::close(fd);
+            throw cannotRead(err);
+        }
         if (std::fseek(file_, 0, SEEK_END) != 0) {
             const int err = errno;
             std::fclose(file_);
@@ -102,9 +108,10 @@ public:
     }
 
 private:
-    ScenarioFileError cannotRead(int err) const {
+    ScenarioFileError cannotRead(int err) const { return cannotRead(std::strerror(err)); }
+    ScenarioFileError cannotRead(const std::string& reason) const {
         return ScenarioFileError(ScenarioFileError::Kind::CannotRead,
-                                 "Cannot open file " + quoted(path_) + ". " + std::strerror(err));
+                                 "Cannot open file " + quoted(path_) + ". " + reason);
     }
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
@@ -341,72 +348,6 @@ std::string cannotCreateText(const std::filesystem::path& file, const std::strin
     throw ScenarioFileError(ScenarioFileError::Kind::CannotWrite, cannotCreateText(file, reason));
 }
 
-bool isReadOnly(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status))
-        return false;
-    using std::filesystem::perms;
-    return (status.permissions() &
-            (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
-// Writes `bytes` to a new file beside `target`, makes it durable, and renames it over `target`.
-void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path destination = target;
-    if (fs::is_symlink(destination, ec))
-        destination = fs::weakly_canonical(destination, ec);
-    // A read-only file stays as it is, even though its folder would allow replacing it.
-    if (isReadOnly(destination))
-        throwCannotCreate(target, std::strerror(EACCES));
-
-    const fs::path folder =
-        destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-    std::random_device seed;
-    fs::path temporary;
-    std::FILE* out = nullptr;
-    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(seed()));
-        std::string name = destination.filename().string();
-        name.insert(0, 1, '.');
-        name.append(suffix);
-        temporary = folder / name;
-        out = std::fopen(temporary.c_str(), "wbx");
-        if (!out && errno != EEXIST)
-            throwCannotCreate(target, std::strerror(errno));
-    }
-    if (!out)
-        throwCannotCreate(target, std::strerror(EEXIST));
-
-    auto fail = [&](int err) {
-        if (out)
-            std::fclose(out);
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throwCannotCreate(target, std::strerror(err));
-    };
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0)
-        fail(errno);
-#ifdef TILLWISE_HAVE_FSYNC
-    if (::fsync(::fileno(out)) != 0)
-        fail(errno);
-#endif
-    const int closed = std::fclose(out);
-    out = nullptr;
-    if (closed != 0)
-        fail(errno);
-    if (fs::exists(destination, ec))
-        fs::permissions(temporary, fs::status(destination, ec).permissions(), ec);
-    fs::rename(temporary, destination, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        throwCannotCreate(target, ec.message());
-    }
-}
-
 } // namespace
 
 // ----------------------------------------------------------------------------- TRiskData
@@ -449,7 +390,12 @@ std::vector<std::uint8_t> EncodeScenarioFile(const TTable& store, const FarmValu
 }
 
 void TRiskData::Save(const TTable& store, const FarmValues& values) const {
-    replaceFile(FileName, EncodeScenarioFile(store, values));
+    const std::vector<std::uint8_t> bytes = EncodeScenarioFile(store, values);
+    try {
+        ReplaceFileContents(FileName, bytes);
+    } catch (const FileAccessError& e) {
+        throwCannotCreate(FileName, e.what());
+    }
 }
 
 std::optional<OpenedScenarioFile> TRiskData::Open(TTable& store, FarmValues& values,

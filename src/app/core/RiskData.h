@@ -14,8 +14,8 @@
 //
 // Opening parses the whole file into a fresh state and replaces the caller's state only when the
 // file was good; otherwise it throws a ScenarioFileError and the caller's state is unchanged.
-// Saving writes a temporary file beside the target and renames it over the target, so a failed
-// save never destroys the previous file.
+// Saving writes a temporary file in the target's folder and lets it take the target's place only
+// when complete, so a failed save never destroys the previous file (see ReplaceFileContents).
 
 #include <cstdint>
 #include <filesystem>

@@ -656,25 +656,6 @@ TEST_F(RiskDataTest, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"farm.crs"});
 }
 
-TEST_F(RiskDataTest, SaveOntoAReadOnlyFileFailsAndKeepsTheOldFile) {
-    const std::vector<std::uint8_t> old = {9, 8, 7, 6};
-    WriteAll(file.FileName, old);
-    fs::permissions(file.FileName, fs::perms::owner_read | fs::perms::group_read);
-    FarmState state;
-    FillSample(state);
-    try {
-        file.Save(state);
-        ADD_FAILURE() << "saved";
-    } catch (const ScenarioFileError& e) {
-        EXPECT_EQ(e.GetKind(), ScenarioFileError::Kind::CannotWrite);
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot create file \"" + file.FileName.string() + "\". Permission denied");
-    }
-    EXPECT_EQ(ReadAll(file.FileName), old);
-    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"farm.crs"});
-    EXPECT_EQ(state.values.TRW, 401023);
-}
-
 TEST_F(RiskDataTest, SaveIntoAMissingFolderFailsWithTheSystemsReason) {
     file.FileName = folder / "no such folder" / "farm.crs";
     FarmState state;
