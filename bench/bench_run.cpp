@@ -2,7 +2,7 @@
 // barley field at 60 %, from the field checks to the scenario summary and the comparison grid
 // texts, over the built-in reference tables.
 
-#include "../tests/cli/BenchFarm.h"
+#include "testsupport/BenchFarm.h"
 #include "data/DmRisk.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/core/ScenarioFiles.h"
+#include "testsupport/ScenarioFiles.h"
 
 using namespace tillwise;
 using namespace tillwise::testing;

@@ -1,5 +1,6 @@
 #pragma once
-// The program's millisecond tick counter, behind an interface so tests can set the time.
+// The program's millisecond tick counter, behind an interface so tests can set the time
+// (ManualClock, in the test support library).
 
 #include <chrono>
 #include <cstdint>
@@ -20,18 +21,6 @@ public:
         return static_cast<std::uint32_t>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
-};
-
-// A clock that only moves when told to: for tests.
-class ManualClock final : public IClock {
-public:
-    explicit ManualClock(std::uint32_t start = 0) : now_(start) {}
-    std::uint32_t TickCount() const override { return now_; }
-    void Set(std::uint32_t ms) { now_ = ms; }
-    void Advance(std::uint32_t ms) { now_ += ms; }
-
-private:
-    std::uint32_t now_;
 };
 
 } // namespace tillwise

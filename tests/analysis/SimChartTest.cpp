@@ -2,6 +2,7 @@
 
 #include "analysis/ChartSlots.h"
 #include "report/ReportPrinter.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "BenchFarm.h"
+#include "testsupport/BenchFarm.h"
 #include "CliProcess.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
@@ -19,6 +19,7 @@
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunDriver.h"
+#include "testsupport/ManualClock.h"
 
 namespace tillwise {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "CliProcess.h"
 #include "app/core/RiskData.h"
-#include "app/core/ScenarioFiles.h"
+#include "testsupport/ScenarioFiles.h"
 
 namespace tillwise {
 namespace {

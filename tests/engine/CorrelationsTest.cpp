@@ -3,6 +3,7 @@
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
+#include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
 

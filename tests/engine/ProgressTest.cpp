@@ -1,6 +1,7 @@
 #include "engine/Clock.h"
-#include "engine/RecordingProgress.h"
+#include "testsupport/RecordingProgress.h"
 #include "engine/RiskSimulation.h"
+#include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "engine/Clock.h"
 #include "engine/CorrelatedSampling.h"
 #include "engine/SampleChecks.h"
+#include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "engine/RiskSimulation.h"
 #include "engine/Clock.h"
+#include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
 

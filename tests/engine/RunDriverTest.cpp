@@ -3,8 +3,9 @@
 #include "data/RiskTables.h"
 #include "data/Table.h"
 #include "engine/Clock.h"
-#include "engine/RecordingProgress.h"
+#include "testsupport/RecordingProgress.h"
 #include "engine/RiskSimulation.h"
+#include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "report/PdfPages.h"
 #include "report/ReportPrinter.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "report/ReportPrinter.h"
 
 #include "report/PdfPages.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Writes a scenario file of the measuring farm through the program's own scenario file writer.
 
-#include "../../tests/cli/BenchFarm.h"
+#include "testsupport/BenchFarm.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
 

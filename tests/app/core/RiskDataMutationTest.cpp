@@ -10,7 +10,7 @@
 #include "app/core/RiskData.h"
 #include "data/DataPacket.h"
 
-#include "app/core/ScenarioFiles.h"
+#include "testsupport/ScenarioFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "app/core/ProgramPaths.h"
 #include "data/DataPacket.h"
 
-#include "app/core/ScenarioFiles.h"
+#include "testsupport/ScenarioFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,60 @@
+#pragma once
+// A dialog responder for tests: records every request and answers from queued replies.
+
+#include "app/core/Dialogs.h"
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tillwise {
+
+// Test responder: records every request, answers from queued replies.
+class ScriptedDialogs final : public IDialogs {
+public:
+    struct Request {
+        std::string what; // "message", "confirm", "open", "save"
+        std::string title;
+        std::string text; // message text, or the initial path of a file dialog
+        MessageKind kind = MessageKind::Information;
+    };
+
+    std::vector<Request> requests;
+    std::deque<Answer> answers;                       // for Confirm
+    std::deque<std::optional<std::string>> fileNames; // for OpenFileName / SaveFileName
+
+    void Message(MessageKind kind, const std::string& title, const std::string& text) override {
+        requests.push_back({"message", title, text, kind});
+    }
+    Answer Confirm(const std::string& title, const std::string& text, bool) override {
+        requests.push_back({"confirm", title, text});
+        if (answers.empty())
+            throw std::logic_error("unexpected confirmation: " + text);
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> OpenFileName(const std::string& title, const std::string& path,
+                                            const std::vector<FileFilter>&) override {
+        return nextFile("open", title, path);
+    }
+    std::optional<std::string> SaveFileName(const std::string& title, const std::string& path,
+                                            const std::vector<FileFilter>&) override {
+        return nextFile("save", title, path);
+    }
+
+private:
+    std::optional<std::string> nextFile(const char* what, const std::string& title,
+                                        const std::string& path) {
+        requests.push_back({what, title, path});
+        if (fileNames.empty())
+            throw std::logic_error(std::string("unexpected file dialog: ") + title);
+        auto f = fileNames.front();
+        fileNames.pop_front();
+        return f;
+    }
+};
+
+} // namespace tillwise
