@@ -3,7 +3,7 @@
 
 #include "app/core/RiskData.h"
 
-#include "app/core/ScenarioFiles.h"
+#include "testsupport/ScenarioFiles.h"
 
 #include <gtest/gtest.h>
 
