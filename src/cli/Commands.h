@@ -3,9 +3,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 namespace tillwise::cli {
 
 // `tables export DIR`: every built-in table as a CSV file.
 void AddTablesCommand(CLI::App& app);
+
+// The exit code of a command line the program cannot take (an unknown command, a bad option).
+inline constexpr int kUsageError = 2;
+
+// When there is no first argument, or it is no option and names no command: the message that says so and lists
+// the commands; empty otherwise.
+std::string UnknownCommand(const CLI::App& app, int argc, const char* const argv[]);
 
 } // namespace tillwise::cli

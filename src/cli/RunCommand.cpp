@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ChartFiles.h"
+#include "OptionChecks.h"
 #include "ScenarioFileCommands.h"
+#include "TerminalText.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
 #include "data/Conversions.h"
@@ -125,7 +127,7 @@ void PrintScenario(const ScenarioRun& run, const ScenarioSummaries& summaries,
                    const RunOptions& options, std::ostream& out) {
     out << "Scenario " << run.scenario;
     if (!run.description.empty())
-        out << ": " << run.description;
+        out << ": " << TerminalText(run.description);
     out << "\n";
     char line[160];
     std::snprintf(line, sizeof line, "  %5s %5s %10s %12s %12s %12s %12s\n", "Field", "Crop",
@@ -278,7 +280,7 @@ int Run(const RunOptions& options) {
                 *options.charts,
                 {&mainEngine.CM, &mainEngine.GM, &mainEngine.GMMean, &mainEngine.GMStd}, drawn);
         } catch (const std::exception& e) {
-            std::cerr << "tillwise-cli: " << e.what() << "\n";
+            std::cerr << "tillwise-cli: " << TerminalText(e.what()) << "\n";
             return 1;
         }
     }
@@ -319,18 +321,22 @@ void AddRunCommand(CLI::App& app) {
                          ->check(CLI::Range(1, kScenarioCount));
     run->add_flag("--all", options->all, "Run every non-blank scenario")->excludes(scenario);
     run->add_option("--iterations", options->iterations, "1000, 5000 or 10000")
-        ->check(CLI::IsMember({1000, 5000, 10000}));
-    run->add_option("--seed", options->seed, "Seed of the random generator (default: the clock)");
+        ->transform(IterationCount());
+    run->add_option("--seed", options->seed, "Seed of the random generator (default: the clock)")
+        ->check(Seed());
     // Two values, not one split at commas: a target may carry thousands separators ("20,000").
     run->add_option("--targets", options->targets,
                     "Two gross margin targets, as typed into the comparison grid")
-        ->expected(2);
-    run->add_option("--chance", options->chance,
-                    "Chance in percent for the gross margin level row");
+        ->expected(2)
+        ->check(MoneyTarget());
+    run->add_option("--chance", options->chance, "Chance in percent for the gross margin level row")
+        ->check(ChancePercent());
     run->add_flag("--json", options->json, "JSON with both quantile curves");
     run->add_flag("--time", options->time, "Print each run's own time");
     run->add_option("--charts", options->charts,
-                    "Folder for the charts of the run as PNG pictures and one PDF");
+                    "Folder for the charts of the run as PNG pictures and one PDF (made when its "
+                    "parent folder exists)")
+        ->check(ChartFolder());
     run->callback([options] {
         const int code = Run(*options);
         if (code != 0)

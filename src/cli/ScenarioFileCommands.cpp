@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "TerminalText.h"
 #include "data/DmRisk.h"
 #include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
@@ -33,7 +34,7 @@ std::string valueText(const TValue& v) {
     if (auto p = std::get_if<bool>(&v))
         return *p ? "true" : "false";
     if (auto p = std::get_if<std::string>(&v))
-        return "\"" + *p + "\"";
+        return "\"" + TerminalText(*p) + "\"";
     return "null";
 }
 
@@ -96,14 +97,14 @@ OpenedScenarioFile OpenScenarioFile(const std::string& file, FarmState& state,
 void WriteInfoText(const std::string& file, const OpenedScenarioFile& opened,
                    const FarmState& state, std::ostream& out) {
     const FarmValues& v = state.values;
-    out << "File: " << file << "\n";
+    out << "File: " << TerminalText(file) << "\n";
     out << "Format version: " << opened.version << "\n";
     out << "Location: " << LocationText(v.TRW) << "\n";
     out << "Risk area: " << riskAreaText(v.riskAreaIndex[0]) << "\n";
     out << "Soil type: " << soilTypeText(v.soilTypeIndex[0]) << "\n";
     out << "Descriptions:\n";
     for (int s = 0; s < kScenarioCount; ++s)
-        out << "  Scenario " << s + 1 << ": " << v.descriptions[s] << "\n";
+        out << "  Scenario " << s + 1 << ": " << TerminalText(v.descriptions[s]) << "\n";
 
     const TTable& store = state.store;
     out << "Records: " << store.StoredRowCount() << " (blank fields not listed)\n";
@@ -111,7 +112,8 @@ void WriteInfoText(const std::string& file, const OpenedScenarioFile& opened,
         out << "  Scenario " << store.IntAt(row, 0) << ", field " << store.IntAt(row, 1) << ":";
         for (int f = 2; f < store.FieldCount(); ++f)
             if (!store.IsNullAt(row, f))
-                out << " " << store.Def(f).name << "=" << valueText(store.ValueAt(row, f));
+                out << " " << TerminalText(store.Def(f).name) << "="
+                    << valueText(store.ValueAt(row, f));
         out << "\n";
     }
 }
@@ -177,8 +179,9 @@ void AddScenarioFileCommands(CLI::App& app) {
         TRiskData riskData;
         riskData.FileName = convert->out;
         riskData.Save(state);
-        std::cout << "Converted " << convert->in << " (version " << opened.version << ") to "
-                  << convert->out << " (version " << TRiskData::kVersion << ")\n";
+        std::cout << "Converted " << TerminalText(convert->in) << " (version " << opened.version
+                  << ") to " << TerminalText(convert->out) << " (version " << TRiskData::kVersion
+                  << ")\n";
     });
 }
 

@@ -145,11 +145,11 @@ TEST_F(RunCommand, FieldsInUseEndAtTheFirstMissingPosition) {
 TEST_F(RunCommand, TargetsAndChanceFillTheChanceRows) {
     const std::string file = Save("farm.crs");
     const CliResult r =
-        Cli("run " + file + " --seed 9 --iterations 1000 --json --targets 0 1-2 --chance 100");
+        Cli("run " + file + " --seed 9 --iterations 1000 --json --targets 0 -5000 --chance 100");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto s = nlohmann::json::parse(r.out)["Scenarios"][0];
     EXPECT_EQ(s["Grid"]["10"], s["Grid"]["9"]);
-    EXPECT_EQ(s["Grid"]["11"], ""); // "1-2" is no number
+    EXPECT_NE(s["Grid"]["11"], "");
     EXPECT_EQ(s["Grid"]["12"], FormatFloat("$#,##0", s["GM"][999].get<double>()));
 
     // A target with thousands separators reads as the same number without them.
@@ -183,8 +183,6 @@ TEST_F(RunCommand, ARefusedRunPrintsTheWarningAndFails) {
     EXPECT_NE(all.exitCode, 0);
     EXPECT_EQ(nlohmann::json::parse(all.out)["Scenarios"].size(), 1u);
 
-    EXPECT_NE(Cli("run " + file + " --iterations 2000").exitCode, 0);
-    EXPECT_NE(Cli("run " + file + " --all --scenario 1").exitCode, 0);
     EXPECT_NE(Cli("run '" + (dir / "missing.crs").string() + "'").exitCode, 0);
 }
 
@@ -221,14 +219,60 @@ TEST_F(RunCommand, ChartsAreWrittenAsPicturesAndOnePdf) {
 #endif
 }
 
-TEST_F(RunCommand, ChartsIntoAFolderThatCannotBeMadeFail) {
+// Every mistake on the command line is refused before anything runs, with one exit code and a
+// message that names the option and what it takes; nothing is written.
+TEST_F(RunCommand, CommandLineMistakesNameTheOptionAndWhatItTakes) {
     const std::string file = Save("farm.crs");
-    const fs::path blocker = dir / "not-a-folder";
-    std::ofstream(blocker) << "x";
-    const CliResult r = Cli("run " + file + " --seed 7 --iterations 1000 --charts '" +
-                            (blocker / "sub").string() + "'");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("tillwise-cli:"), std::string::npos) << r.err;
+    std::ofstream(dir / "not-a-folder") << "x";
+    const std::string blocker = (dir / "not-a-folder").string();
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"run " + file + " --iterations text",
+         "--iterations: \"text\" is not an iteration count; it takes 1000, 5000 or 10000"},
+        {"run " + file + " --iterations ''", "--iterations: \"\" is not an iteration count"},
+        {"run " + file + " --iterations 2000", "--iterations: \"2000\" is not an iteration count"},
+        {"run " + file + " --seed -1",
+         "--seed: \"-1\" is not a seed; it takes a whole number from 0 to 18446744073709551615"},
+        {"run " + file + " --seed 18446744073709551616", "--seed: \"18446744073709551616\" is not"},
+        {"run " + file + " --seed 1.5", "--seed: \"1.5\" is not a seed"},
+        {"run " + file + " --chance abc",
+         "--chance: \"abc\" is not a chance; it takes a percentage from 0 to 100"},
+        {"run " + file + " --chance 150", "--chance: \"150\" is not a chance"},
+        {"run " + file + " --chance -5", "--chance: \"-5\" is not a chance"},
+        {"run " + file + " --chance nan", "--chance: \"nan\" is not a chance"},
+        {"run " + file + " --targets abc def",
+         "--targets: \"abc\" is not a gross margin target; it takes an amount in dollars"},
+        {"run " + file + " --targets 0 1-2", "--targets: \"1-2\" is not a gross margin target"},
+        {"run " + file + " --charts /nonexistent/dir",
+         "--charts: the folder \"/nonexistent\" does not exist; it takes an existing folder, or a "
+         "new one inside an existing folder"},
+        {"run " + file + " --charts '" + blocker + "/sub'",
+         "--charts: the folder \"" + blocker + "\" does not exist"},
+        {"run " + file + " --charts '" + blocker + "'", "is not a folder"},
+        {"run " + file + " --scenario 9", "--scenario"},
+        {"run " + file + " --all --scenario 1", "--all"},
+        {"frobnicate " + file, "tillwise-cli: unknown command \"frobnicate\"; the commands are "
+                               "tables, info, convert, run"},
+        {"", "tillwise-cli: no command given; the commands are tables, info, convert, run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliResult r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists("/nonexistent"));
+    EXPECT_FALSE(fs::exists(dir / "not-a-folder" / "sub"));
+
+    // What each option takes is accepted.
+    const CliResult good = Cli("run " + file + " --iterations 1,000 --seed 18446744073709551615 " +
+                               "--chance 0 --targets 20,000 -5000 --json");
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(nlohmann::json::parse(good.out)["Iterations"], 1000);
 }
 
 } // namespace

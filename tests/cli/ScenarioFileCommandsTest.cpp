@@ -57,6 +57,31 @@ TEST_F(ScenarioFileCommands, InfoJsonShowsTheWholeStateUnderTheSystemsNames) {
         EXPECT_NE(text.All().find(line), std::string::npos) << line << "\n" << text.All();
 }
 
+TEST_F(ScenarioFileCommands, InfoShowsControlBytesEscapedAndANonLocationPlainly) {
+    FarmState state;
+    FillSample(state);
+    state.values.descriptions[1] = "\x1b]0;owned\x07\x1b[2J";
+    state.values.TRW = -5;
+    AddRecord(state.store, 2, 1, {{"Description", std::string("two\nlines\\\xc2\x9d")}});
+    TRiskData file;
+    file.FileName = dir / "farm.crs";
+    file.Save(state);
+
+    const Result text = RunCli("info " + Path("farm.crs"));
+    ASSERT_EQ(text.exitCode, 0) << text.All();
+    for (const char* shown :
+         {"Scenario 2: \\e]0;owned\\x07\\e[2J", "Description=\"two\\nlines\\\\\\u009D\"",
+          "Location: TRW -5 (not a land location)"})
+        EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\n" << text.out;
+    for (const char c : text.out)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+
+    const auto j = nlohmann::json::parse(RunCli("info --json " + Path("farm.crs")).out);
+    EXPECT_EQ(j["TRW"], -5);
+    EXPECT_TRUE(j["Location"].is_null());
+    EXPECT_EQ(j["Descriptions"][1], state.values.descriptions[1]);
+}
+
 TEST_F(ScenarioFileCommands, ConvertBringsAnOldFileToTheCurrentFormat) {
     FileLayout layout;
     layout.version = 908;

@@ -38,7 +38,8 @@ std::vector<std::string> WriteChartFiles(const std::string& folder, const ChartS
                                          const std::vector<int>& scenarios) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // Only the last level: a mistyped path must not grow a tree of folders.
+    fs::create_directory(folder, ec);
     if (ec)
         throw std::runtime_error("cannot create the folder " + folder + ": " + ec.message());
     EnsureGuiApplication();
