@@ -29,6 +29,9 @@ const char* YieldCorrelationColumn(int riskArea, bool firstIrrigated, bool secon
 // different fields of that crop, so it is used only between two such fields. Writing it onto the
 // diagonal would shrink each yield's normal score below unit variance and the sampled yields
 // would no longer follow the triangles entered.
+//
+// Assembled pair by pair, a block is often no correlation matrix (it has negative eigenvalues);
+// the engine makes it one before it factorises (TRiskSimulation::RepairCorrelations).
 void SetupCorrelations(TRiskSimulation& engine, const std::vector<CorrelationField>& fields,
                        int riskArea, TTable& cdsPYMatrix);
 

@@ -124,10 +124,7 @@ void TRiskSimulation::setCorrelation(int i, int j, double Value) {
     if (i < 1 || i > Count || j < 1 || j > Count)
         throw std::out_of_range("correlation of variables " + std::to_string(i) + " and " +
                                 std::to_string(j) + " outside 1.." + std::to_string(Count));
-    if (std::isnan(Value))
-        throw std::invalid_argument("correlation of variables " + std::to_string(i) + " and " +
-                                    std::to_string(j) + " is not a number");
-    const double clamped = std::clamp(Value, -1.0, 1.0);
+    const double clamped = std::isnan(Value) ? 0.0 : std::clamp(Value, -1.0, 1.0);
     XR0[i][j] = clamped;
     XR0[j][i] = clamped;
 }
@@ -139,8 +136,17 @@ void TRiskSimulation::CalcInput() {
     TriRandom();
 }
 
+CorrelationAdjustment TRiskSimulation::RepairCorrelations() {
+    const int h = Count / 2;
+    CorrelationAdjustment adjustment;
+    adjustment.Yield = RepairCorrelationBlock(XR0, 1, h);
+    adjustment.Price = RepairCorrelationBlock(XR0, h + 1, Count);
+    return adjustment;
+}
+
 void TRiskSimulation::TriRandom() {
     const int h = Count / 2;
+    RepairCorrelations();
     CholeskyBlock(XR0, 1, h, L2);
     CholeskyBlock(XR0, h + 1, Count, L2);
 

@@ -8,6 +8,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Matrix.h"
+#include "engine/NearestCorrelation.h"
 #include "engine/Progress.h"
 #include "engine/Random.h"
 #include "engine/Triangle.h"
@@ -43,12 +44,20 @@ public:
     TTriangle& getTriangle(int index);
     TTriangle& Items(int index) { return getTriangle(index); }
 
-    // Stores Value, clamped to [-1, 1], into XR0[i][j] and XR0[j][i].
+    // Stores Value, clamped to [-1, 1], into XR0[i][j] and XR0[j][i]; a value that is not a
+    // number stores 0.
     void setCorrelation(int i, int j, double Value);
+
+    // Makes the yield block (variables 1..Count/2) and the price block of XR0 valid correlation
+    // matrices in place (RepairCorrelationBlock) and returns the largest change in each. TriRandom
+    // does this before it factorises; a caller that wants the figures calls it first, and the
+    // repaired blocks then pass through TriRandom unchanged.
+    CorrelationAdjustment RepairCorrelations();
 
     // Samples every variable (TriRandom) and ends with calcStat.
     void CalcInput();
-    // The correlated sampling pass: after it X[i][j] is variable i's value in iteration j.
+    // The correlated sampling pass: after it X[i][j] is variable i's value in iteration j. The
+    // target blocks are repaired first, so every correlated score has unit variance.
     void TriRandom();
     // Sample minimum, maximum, mean, covariance, correlation and standard deviation of X.
     // Throws std::runtime_error when N < 2. X is left exactly as sampled.

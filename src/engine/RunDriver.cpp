@@ -159,12 +159,9 @@ void SetTriangles(TRiskSimulation& engine, const std::vector<RunField>& fields,
 }
 
 struct MaltStepContext {
-    TRiskSimulation& main;
+    TRiskSimulation& main; // its XR0 holds the run's repaired targets
     TRiskSimulation& malt;
     const std::vector<RunField>& fields;
-    const std::vector<CorrelationField>& correlationFields;
-    int riskArea;
-    TTable& cdsPYMatrix;
 };
 
 // Re-samples the iterations of the malt step (b, c]: a malt barley field is priced at malt
@@ -187,7 +184,10 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
     run.malt.Setup(2 * h, sampled, kOutputRows);
     run.malt.SamplingMethod = run.main.SamplingMethod;
     SetTriangles(run.malt, run.fields, c);
-    SetupCorrelations(run.malt, run.correlationFields, run.riskArea, run.cdsPYMatrix);
+    // The same crops, land use and risk area as the main engine's: its repaired targets are the
+    // step's targets, so each step samples the same correlations without a repair of its own.
+    for (int i = 1; i <= 2 * h; ++i)
+        std::copy(run.main.XR0[i] + 1, run.main.XR0[i] + 1 + 2 * h, run.malt.XR0[i] + 1);
     run.malt.CalcInput();
     for (int i = 1; i <= 2 * h; ++i)
         std::copy(run.malt.X[i] + 1, run.malt.X[i] + 1 + e, run.main.X[i] + lo + 1);
@@ -528,8 +528,8 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
     mainEngine.ScenarioNo = s;
 
     SetTriangles(mainEngine, fields);
-    const std::vector<CorrelationField> correlationFields = CorrelationFields(fields);
-    SetupCorrelations(mainEngine, correlationFields, inputs.riskArea, tables.cdsPYMatrix);
+    SetupCorrelations(mainEngine, CorrelationFields(fields), inputs.riskArea, tables.cdsPYMatrix);
+    outcome.results.correlationAdjustment = mainEngine.RepairCorrelations();
     // With a malt barley field the malt steps re-sample every iteration of the run, so a sampling
     // pass of the main engine would be overwritten completely: it is skipped, with the input
     // statistics that end it (nothing reads the main engine's input statistics; they stay 0 after
@@ -542,8 +542,7 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
         mainEngine.CalcInput();
 
     if (maltStepsCoverAll) {
-        const MaltStepContext context{mainEngine,        maltEngine,      fields,
-                                      correlationFields, inputs.riskArea, tables.cdsPYMatrix};
+        const MaltStepContext context{mainEngine, maltEngine, fields};
         std::vector<double> percentages;
         for (malt.First(); !malt.Eof(); malt.Next())
             percentages.push_back(malt.AsFloat("Percentage"));

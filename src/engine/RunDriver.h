@@ -5,6 +5,8 @@
 // of its column of the comparison grid. The main window gathers the inputs from its columns and
 // shows the outcome; the command line does the same from a scenario file.
 
+#include "engine/NearestCorrelation.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -103,6 +105,9 @@ struct RunResults {
     // is not a number).
     std::array<std::optional<std::string>, kLastGridRow - kFirstGridRow + 1> grid;
     std::string time; // the run's time as CountTime("Time") gives it
+    // How far the targets built from the correlation table had to move to be a valid correlation
+    // matrix: the largest change of any correlation in the yield and in the price block.
+    CorrelationAdjustment correlationAdjustment;
 
     std::optional<std::string>& GridRow(int row) {
         return grid[static_cast<std::size_t>(row - kFirstGridRow)];

@@ -1,5 +1,6 @@
 #include "engine/CorrelatedSampling.h"
 #include "engine/Clock.h"
+#include "engine/NearestCorrelation.h"
 #include "engine/RiskSimulation.h"
 #include "engine/SampleChecks.h"
 #include "testsupport/ManualClock.h"
@@ -213,6 +214,71 @@ TEST_F(SamplingPass, FixedSeedReproducesTheRunBitForBit) {
     engine.CalcInput();
     for (int i = 1; i <= 2 * kFields; ++i)
         EXPECT_EQ(Row(i), firstRun[static_cast<std::size_t>(i - 1)]) << i;
+}
+
+// Two fields whose yields and prices both correlate 0.6: a valid target, used as it stands.
+TEST(TargetRepair, AValidTargetIsUsedBitForBitAndTheScoresReachIt) {
+    constexpr int kIterations = 10000;
+    ManualClock clock;
+    TRandom random(4242);
+    TRiskSimulation engine(1, clock, random);
+    engine.Setup(4, kIterations, 5);
+    engine.SamplingMethod = 1;
+    const double triangles[4][3] = {{20, 35, 45}, {10, 30, 32}, {4, 5, 7}, {3, 3.5, 6}};
+    for (int i = 0; i < 4; ++i)
+        engine.getTriangle(i).SetValue(triangles[i][0], triangles[i][1], triangles[i][2]);
+    engine.setCorrelation(1, 2, 0.6);
+    engine.setCorrelation(3, 4, 0.6);
+    const TMatrix target = engine.XR0;
+
+    EXPECT_EQ(engine.RepairCorrelations(), CorrelationAdjustment{});
+    engine.CalcInput();
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j)
+            EXPECT_EQ(engine.XR0[i][j], target[i][j]) << i << "," << j;
+    const double expected = testing::SpearmanOfGaussianCopula(0.6);
+    const double tolerance = 4 * 1.1 * (1 - expected * expected) / std::sqrt(double(kIterations));
+    auto row = [&](int i) {
+        return std::vector<double>(engine.X[i] + 1, engine.X[i] + kIterations + 1);
+    };
+    EXPECT_NEAR(testing::SpearmanCorrelation(row(1), row(2)), expected, tolerance);
+    EXPECT_NEAR(testing::SpearmanCorrelation(row(3), row(4)), expected, tolerance);
+}
+
+// A target no three variables can have, set on the engine directly: the sampling pass repairs
+// it before it factorises, so every variable keeps its own triangle's spread.
+TEST(TargetRepair, TheSamplingPassRepairsAnInvalidTargetBeforeItFactorises) {
+    constexpr int kIterations = 10000;
+    ManualClock clock;
+    TRandom random(99);
+    TRiskSimulation engine(1, clock, random);
+    engine.Setup(6, kIterations, 5);
+    engine.SamplingMethod = 1;
+    for (int i = 0; i < 6; ++i)
+        engine.getTriangle(i).SetValue(10, 20 + i, 40);
+    // Factorised as it stands, the third row of the factor would have length 4.
+    engine.setCorrelation(1, 2, 0.9);
+    engine.setCorrelation(1, 3, 0.9);
+    engine.setCorrelation(2, 3, -0.9);
+    engine.CalcInput();
+
+    TMatrix block(3, 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            block[i][j] = engine.XR0[1 + i][1 + j];
+    EXPECT_GE(SmallestEigenvalue(block), -1e-12);
+    EXPECT_LT(block[1][2], -0.3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(engine.XR0[i][i], 1.0) << i;
+        double squaredLength = 0;
+        for (int k = 1; k <= i; ++k)
+            squaredLength += engine.L2[i][k] * engine.L2[i][k];
+        EXPECT_NEAR(std::sqrt(squaredLength), 1.0, 1e-9) << i;
+        const TTriangle& triangle = engine.getTriangle(i - 1);
+        EXPECT_NEAR(engine.XSD[i], triangle.stdev,
+                    4 * triangle.stdev / std::sqrt(2.0 * kIterations))
+            << i;
+    }
 }
 
 TEST_F(SamplingPass, RejectsAnUnknownSamplingMethod) {

@@ -86,7 +86,11 @@ TEST_F(Engine, SetCorrelationClampsAndStoresBothCells) {
     const struct {
         int i, j;
         double value, stored;
-    } cases[] = {{1, 2, 1.7, 1.0}, {3, 4, -2.0, -1.0}, {2, 3, 0.3, 0.3}, {4, 1, -0.25, -0.25}};
+    } cases[] = {{1, 2, 1.7, 1.0},
+                 {3, 4, -2.0, -1.0},
+                 {2, 3, 0.3, 0.3},
+                 {4, 1, -0.25, -0.25},
+                 {1, 3, std::nan(""), 0.0}}; // no number counts as no correlation
     for (const auto& c : cases) {
         engine.setCorrelation(c.i, c.j, c.value);
         EXPECT_EQ(engine.XR0[c.i][c.j], c.stored);
@@ -94,7 +98,6 @@ TEST_F(Engine, SetCorrelationClampsAndStoresBothCells) {
     }
     EXPECT_THROW(engine.setCorrelation(0, 1, 0.5), std::out_of_range);
     EXPECT_THROW(engine.setCorrelation(1, 5, 0.5), std::out_of_range);
-    EXPECT_THROW(engine.setCorrelation(1, 2, std::nan("")), std::invalid_argument);
 }
 
 // Inputs filled directly, with a variable count and an iteration count that are not multiples of

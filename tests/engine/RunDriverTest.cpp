@@ -1,14 +1,18 @@
 #include "engine/RunDriver.h"
+#include "data/DmRisk.h"
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
 #include "data/Table.h"
+#include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
-#include "testsupport/RecordingProgress.h"
+#include "engine/NearestCorrelation.h"
 #include "engine/RiskSimulation.h"
 #include "testsupport/ManualClock.h"
+#include "testsupport/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -444,6 +448,8 @@ TEST_F(RunDriver, UncorrelatedFieldsAverageTheirTriangles) {
     EXPECT_EQ(summaries.ScenarioSummary[1][28], std::stod(*r.GridRow(9)));
     EXPECT_NEAR(summaries.ScenarioSummary[1][26], r.GridRow(5) ? std::stod(*r.GridRow(5)) : -1,
                 0.005);
+    // No correlation at all is a valid target: nothing to adjust.
+    EXPECT_EQ(r.correlationAdjustment, CorrelationAdjustment{});
 }
 
 TEST_F(RunDriver, AFixedSeedRepeatsARunBitForBit) {
@@ -461,6 +467,128 @@ TEST_F(RunDriver, AFixedSeedRepeatsARunBitForBit) {
     EXPECT_EQ(mainEngine.GM[1], curve);
     EXPECT_EQ(first.results.fields[1].GM, second.results.fields[1].GM);
     EXPECT_EQ(first.results.grid, second.results.grid);
+}
+
+// Plans whose targets, assembled pair by pair from the built-in correlation table, are no
+// correlation matrices. With costs only and the other input fixed at 1, a field's CM standard
+// deviation per acre is the spread of its sampled yield (or price), which must be its triangle's.
+class BuiltInCorrelations : public ::testing::Test {
+protected:
+    BuiltInCorrelations()
+        : random(1), dm([](std::string_view name) { return BuiltInTablePacket(name); }),
+          mainEngine(8, clock, random), maltEngine(1, clock, random) {
+        mainEngine.CMCol = 3;
+        mainEngine.GMCol = 5;
+        inputs.iterations = 10000;
+        inputs.seed = 2024;
+    }
+
+    // fieldsPerCrop fields of every crop, crop by crop. Yields vary unless fixedYields, prices
+    // unless they do; fields of one crop share their price triangle.
+    void Plan(const std::vector<int>& crops, int fieldsPerCrop, bool fixedYields) {
+        inputs.fields.clear();
+        for (std::size_t c = 0; c < crops.size(); ++c)
+            for (int k = 0; k < fieldsPerCrop; ++k) {
+                const int id = static_cast<int>(inputs.fields.size()) + 1;
+                RunField f = Field(id, crops[c], 100, 1, 1);
+                if (fixedYields) {
+                    f.PriceLow = 3 + 0.5 * c, f.PriceMost = 5 + 0.5 * c, f.PriceHigh = 8 + c;
+                } else {
+                    f.YieldLow = 20 + id, f.YieldMost = 40 + id, f.YieldHigh = 55 + 2 * id;
+                }
+                if (f.IsMaltBarley()) { // malt grade in every iteration: one malt step
+                    f.MaltBarley = 100;
+                    f.PriceLow2 = f.PriceMost2 = f.PriceHigh2 = 1;
+                }
+                inputs.fields.push_back(f);
+            }
+    }
+
+    RunOutcome Run() {
+        return RunScenario(inputs, mainEngine, maltEngine, RunTables(dm), summaries);
+    }
+
+    // Rows first..last of the target and of the factor of the engine that sampled (the malt-step
+    // engine when the plan has malt barley): a correlation matrix, and every row of the factor of
+    // length 1, so each correlated score has unit variance.
+    void ExpectValidBlock(int first, int last) {
+        const bool malt = std::any_of(inputs.fields.begin(), inputs.fields.end(),
+                                      [](const RunField& f) { return f.IsMaltBarley(); });
+        const TRiskSimulation& engine = malt ? maltEngine : mainEngine;
+        TMatrix block(last - first + 1, last - first + 1);
+        for (int i = first; i <= last; ++i) {
+            EXPECT_EQ(engine.XR0[i][i], 1.0) << i;
+            double squaredLength = 0.0;
+            for (int j = first; j <= last; ++j) {
+                block[i - first][j - first] = engine.XR0[i][j];
+                squaredLength += engine.L2[i][j] * engine.L2[i][j];
+            }
+            EXPECT_NEAR(std::sqrt(squaredLength), 1.0, 1e-9) << "factor row " << i;
+        }
+        EXPECT_GE(SmallestEigenvalue(block), -1e-12);
+    }
+
+    ManualClock clock{1000};
+    TRandom random;
+    TdmRisk dm;
+    TRiskSimulation mainEngine, maltEngine;
+    RunInputs inputs;
+    ScenarioSummaries summaries;
+};
+
+TEST_F(BuiltInCorrelations, EveryYieldAndPriceFollowsItsOwnTriangle) {
+    const struct Case {
+        const char* what;
+        std::vector<int> crops;
+        int fieldsPerCrop;
+        int riskArea;
+    } cases[] = {
+        // Feed barley, argentine and polish canola, flax, oats, field peas, durum and hard red
+        // spring wheat: both blocks have eigenvalues far below 0.
+        {"eight crops of four fields", {2, 9, 10, 13, 19, 20, 29, 32}, 4, 3},
+        {"hard red spring wheat, argentine canola, feed barley", {32, 9, 2}, 1, 3},
+        // Malt barley instead of oats: every sample comes from the malt steps.
+        {"eight crops with malt barley", {2, 3, 9, 10, 13, 20, 29, 32}, 4, 3},
+    };
+    for (const Case& c : cases) {
+        inputs.riskArea = c.riskArea;
+        for (const bool fixedYields : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fixedYields ? ", prices vary" : ", yields vary"));
+            Plan(c.crops, c.fieldsPerCrop, fixedYields);
+            const int h = static_cast<int>(inputs.fields.size());
+            const RunOutcome outcome = Run();
+            ASSERT_FALSE(outcome.Refused());
+            for (int p = 1; p <= h; ++p) {
+                const TTriangle& triangle = mainEngine.getTriangle(fixedYields ? h + p - 1 : p - 1);
+                // The standard error of a sample standard deviation of 10 000 values of a
+                // triangle is below 0.6 %; 3 % is five of them.
+                EXPECT_NEAR(outcome.results.fields[static_cast<std::size_t>(p - 1)].CMSD,
+                            triangle.stdev, 0.03 * triangle.stdev)
+                    << "field " << p;
+            }
+            ExpectValidBlock(1, h);
+            ExpectValidBlock(h + 1, 2 * h);
+            if (c.fieldsPerCrop > 1) {
+                EXPECT_GT(outcome.results.correlationAdjustment.Yield, 0.0);
+                EXPECT_GT(outcome.results.correlationAdjustment.Price, 0.0);
+            }
+            if (fixedYields) {
+                // Fields of one crop: the same price in every iteration.
+                for (int p = 1; p <= h; ++p)
+                    for (int q = p + 1;
+                         q <= h && (q - 1) / c.fieldsPerCrop == (p - 1) / c.fieldsPerCrop; ++q)
+                        for (int j = 1; j <= inputs.iterations; ++j)
+                            ASSERT_EQ(mainEngine.X[h + p][j], mainEngine.X[h + q][j])
+                                << "fields " << p << " and " << q << ", iteration " << j;
+            }
+            // The malt steps sample from the main engine's repaired targets.
+            if (maltEngine.Count == 2 * h) {
+                for (int i = 1; i <= 2 * h; ++i)
+                    for (int j = 1; j <= 2 * h; ++j)
+                        ASSERT_EQ(maltEngine.XR0[i][j], mainEngine.XR0[i][j]) << i << "," << j;
+            }
+        }
+    }
 }
 
 } // namespace
