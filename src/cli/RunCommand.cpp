@@ -148,6 +148,15 @@ void PrintScenario(const ScenarioRun& run, const ScenarioSummaries& summaries,
                       Money(item[static_cast<std::size_t>(k)]).c_str());
         out << line;
     }
+    // The targets built from the correlation table were no correlation matrix and were moved.
+    const CorrelationAdjustment& adjustment = run.results.correlationAdjustment;
+    if (adjustment.Yield != 0 || adjustment.Price != 0) {
+        std::snprintf(line, sizeof line,
+                      "  Correlations adjusted to a valid matrix, largest change: yield %.4g, "
+                      "price %.4g\n",
+                      adjustment.Yield, adjustment.Price);
+        out << line;
+    }
     if (options.time)
         out << "  " << run.results.time << "\n";
     out << "\n";
@@ -202,6 +211,8 @@ nlohmann::ordered_json ScenarioJson(const ScenarioRun& run, const ScenarioSummar
     for (int row = RunResults::kFirstGridRow; row <= RunResults::kLastGridRow; ++row)
         grid[std::to_string(row)] = run.results.GridRow(row).value_or("");
     j["Grid"] = grid;
+    j["CorrelationAdjustment"] = {{"Yield", run.results.correlationAdjustment.Yield},
+                                  {"Price", run.results.correlationAdjustment.Price}};
     j["CM"] = run.CM;
     j["GM"] = run.GM;
     if (options.time)

@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "testsupport/BenchFarm.h"
 #include "CliProcess.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
@@ -19,6 +19,7 @@
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunDriver.h"
+#include "testsupport/BenchFarm.h"
 #include "testsupport/ManualClock.h"
 
 namespace tillwise {
@@ -107,6 +108,12 @@ TEST_F(RunCommand, JsonMatchesTheRunDriverCalledDirectly) {
             << "item " << k;
     for (int row = 3; row <= 12; ++row)
         EXPECT_EQ(s["Grid"][std::to_string(row)], direct.results.GridRow(row).value_or(""));
+    // The farm's price block is no correlation matrix: the run moved it.
+    EXPECT_GT(direct.results.correlationAdjustment.Price, 0.0);
+    EXPECT_EQ(s["CorrelationAdjustment"]["Yield"].get<double>(),
+              direct.results.correlationAdjustment.Yield);
+    EXPECT_EQ(s["CorrelationAdjustment"]["Price"].get<double>(),
+              direct.results.correlationAdjustment.Price);
     ASSERT_EQ(s["GM"].size(), 1000u);
     EXPECT_EQ(s["GM"][0].get<double>(), mainEngine.GM[1][1]);
     EXPECT_EQ(s["CM"][999].get<double>(), mainEngine.CM[1][1000]);
@@ -130,6 +137,32 @@ TEST_F(RunCommand, AllRunsEveryNonBlankScenarioSideBySide) {
     // A fixed seed repeats the output; the time is the only thing that may differ.
     const CliResult again = Cli("run " + file + " --all --seed 3 --iterations 1000");
     EXPECT_EQ(again.out, Cli("run " + file + " --all --seed 3 --iterations 1000").out);
+}
+
+TEST_F(RunCommand, TheTextNamesAnAdjustmentOfTheCorrelationsOnlyWhenThereIsOne) {
+    // Scenario 3: the farm's first three fields, three crops whose targets are valid.
+    testing::AppendBenchFarm(state.store, 3, 3);
+    const std::string file = Save("farm.crs");
+    const char* kLine = "  Correlations adjusted to a valid matrix, largest change: yield ";
+    const CliResult adjusted = Cli("run " + file + " --scenario 1 --seed 5 --iterations 1000");
+    ASSERT_EQ(adjusted.exitCode, 0) << adjusted.err;
+    const std::size_t at = adjusted.out.find(kLine);
+    ASSERT_NE(at, std::string::npos) << adjusted.out;
+    const auto json = nlohmann::json::parse(
+        Cli("run " + file + " --scenario 1 --seed 5 --iterations 1000 --json").out);
+    const auto& adjustment = json["Scenarios"][0]["CorrelationAdjustment"];
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "%s%.4g, price %.4g\n", kLine,
+                  adjustment["Yield"].get<double>(), adjustment["Price"].get<double>());
+    EXPECT_EQ(adjusted.out.substr(at, std::strlen(expected)), expected);
+
+    const CliResult valid = Cli("run " + file + " --scenario 3 --seed 5 --iterations 1000");
+    ASSERT_EQ(valid.exitCode, 0) << valid.err;
+    EXPECT_EQ(valid.out.find("Correlations adjusted"), std::string::npos) << valid.out;
+    const auto validJson = nlohmann::json::parse(
+        Cli("run " + file + " --scenario 3 --seed 5 --iterations 1000 --json").out);
+    EXPECT_EQ(validJson["Scenarios"][0]["CorrelationAdjustment"],
+              nlohmann::json({{"Yield", 0.0}, {"Price", 0.0}}));
 }
 
 TEST_F(RunCommand, FieldsInUseEndAtTheFirstMissingPosition) {
