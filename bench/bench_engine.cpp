@@ -29,7 +29,7 @@ void SetInputs(TRiskSimulation& engine) {
 
 // Whole-farm totals per iteration, in the shape of the run driver's margin loop.
 void FillOutputs(TRiskSimulation& engine) {
-    for (int j = 1; j <= engine.N; ++j) {
+    for (int j = 1; j <= engine.N(); ++j) {
         double revenue = 0, payout = 0, cm = 0, rent = 0, gm = 0;
         for (int p = 1; p <= kFields; ++p) {
             const double acres = 160;

@@ -2,12 +2,12 @@
 // barley field at 60 %, from the field checks to the scenario summary and the comparison grid
 // texts, over the built-in reference tables.
 
-#include "testsupport/BenchFarm.h"
 #include "data/DmRisk.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunDriver.h"
+#include "testsupport/BenchFarm.h"
 
 #include <benchmark/benchmark.h>
 

@@ -29,10 +29,10 @@ const char* YieldCorrelationColumn(int riskArea, bool firstIrrigated, bool secon
 void SetupCorrelations(TRiskSimulation& engine, const std::vector<CorrelationField>& fields,
                        int riskArea, TTable& cdsPYMatrix) {
     const int h = static_cast<int>(fields.size());
-    if (engine.Count != 2 * h)
+    if (engine.Count() != 2 * h)
         throw std::invalid_argument("the correlation set-up of " + std::to_string(h) +
                                     " fields needs an engine of " + std::to_string(2 * h) +
-                                    " variables, it has " + std::to_string(engine.Count));
+                                    " variables, it has " + std::to_string(engine.Count()));
     const int priceColumn = cdsPYMatrix.FieldIndex("Price");
     for (int p = 1; p <= h; ++p) {
         const CorrelationField& first = fields[static_cast<std::size_t>(p - 1)];

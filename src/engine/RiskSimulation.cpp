@@ -13,10 +13,6 @@
 
 namespace tillwise {
 
-const std::array<double, TRiskSimulation::kShareSlots> TRiskSimulation::kInitialShares = {
-    0.019811691, 0.265005885, 0.385052962, 0.011769321, 0.235778737,
-    0.062965869, 0.017653982, 0.001961554, 0.0,         0.0};
-
 namespace {
 
 // The mean of each block of values.size() / 1000 consecutive sorted values: an ascending
@@ -42,7 +38,8 @@ void FillQuantileCurve(std::vector<double>& values, std::vector<double>& curve) 
 
 TRiskSimulation::TRiskSimulation(int scenarioCount, const IClock& clock, TRandom& random,
                                  IProgress* statusBar)
-    : ScenarioCount(scenarioCount), StatusBar(statusBar), clock_(clock), random_(random) {
+    : StatusBar(statusBar), scenarioCount_(scenarioCount), clock_(clock), random_(random),
+      learner_(clock) {
     if (scenarioCount < 1)
         throw std::invalid_argument("the engine needs at least one scenario slot, got " +
                                     std::to_string(scenarioCount));
@@ -53,7 +50,6 @@ TRiskSimulation::TRiskSimulation(int scenarioCount, const IClock& clock, TRandom
     CMStd.assign(slots, 0.0);
     GMMean.assign(slots, 0.0);
     GMStd.assign(slots, 0.0);
-    SmartShare = kInitialShares;
 }
 
 TRiskSimulation::~TRiskSimulation() {
@@ -67,7 +63,7 @@ void TRiskSimulation::Clear() {
         vector->clear();
         vector->shrink_to_fit();
     }
-    List.clear();
+    list_.clear();
 }
 
 void TRiskSimulation::Setup(int count, int n, int nO) {
@@ -82,16 +78,15 @@ void TRiskSimulation::Setup(int count, int n, int nO) {
     }
 
     StartTime = clock_.TickCount();
-    SmartIndex = 0;
-    AddSmartTick();
+    learner_.Start();
 
     Clear();
 
-    Count = count;
-    N = n;
-    List.reserve(static_cast<std::size_t>(count));
+    count_ = count;
+    n_ = n;
+    list_.reserve(static_cast<std::size_t>(count));
     for (int id = 1; id <= count; ++id)
-        List.push_back(std::make_unique<TTriangle>(this, id));
+        list_.push_back(std::make_unique<TTriangle>(this, id));
 
     X.Resize(count + 1, n + 1);
     Y.Resize(nO + 1, n + 1);
@@ -114,16 +109,16 @@ void TRiskSimulation::Setup(int count, int n, int nO) {
 }
 
 TTriangle& TRiskSimulation::getTriangle(int index) {
-    if (index < 0 || index >= static_cast<int>(List.size()))
+    if (index < 0 || index >= static_cast<int>(list_.size()))
         throw std::out_of_range("no triangle at position " + std::to_string(index) + " of " +
-                                std::to_string(List.size()));
-    return *List[static_cast<std::size_t>(index)];
+                                std::to_string(list_.size()));
+    return *list_[static_cast<std::size_t>(index)];
 }
 
 void TRiskSimulation::setCorrelation(int i, int j, double Value) {
-    if (i < 1 || i > Count || j < 1 || j > Count)
+    if (i < 1 || i > count_ || j < 1 || j > count_)
         throw std::out_of_range("correlation of variables " + std::to_string(i) + " and " +
-                                std::to_string(j) + " outside 1.." + std::to_string(Count));
+                                std::to_string(j) + " outside 1.." + std::to_string(count_));
     const double clamped = std::isnan(Value) ? 0.0 : std::clamp(Value, -1.0, 1.0);
     XR0[i][j] = clamped;
     XR0[j][i] = clamped;
@@ -137,27 +132,27 @@ void TRiskSimulation::CalcInput() {
 }
 
 CorrelationAdjustment TRiskSimulation::RepairCorrelations() {
-    const int h = Count / 2;
+    const int h = count_ / 2;
     CorrelationAdjustment adjustment;
     adjustment.Yield = RepairCorrelationBlock(XR0, 1, h);
-    adjustment.Price = RepairCorrelationBlock(XR0, h + 1, Count);
+    adjustment.Price = RepairCorrelationBlock(XR0, h + 1, count_);
     return adjustment;
 }
 
 void TRiskSimulation::TriRandom() {
-    const int h = Count / 2;
+    const int h = count_ / 2;
     RepairCorrelations();
     CholeskyBlock(XR0, 1, h, L2);
-    CholeskyBlock(XR0, h + 1, Count, L2);
+    CholeskyBlock(XR0, h + 1, count_, L2);
 
-    for (int i = 1; i <= Count; ++i) {
-        random_.NormalDeviates(X[i] + 1, N);
-        Step(GetSmartShare() / Count);
+    for (int i = 1; i <= count_; ++i) {
+        random_.NormalDeviates(X[i] + 1, n_);
+        Step(GetSmartShare() / count_);
     }
     AddSmartTick();
 
     CorrelateBlock(1, h);
-    CorrelateBlock(h + 1, Count);
+    CorrelateBlock(h + 1, count_);
     AddSmartTick();
     calcStat();
 }
@@ -265,8 +260,8 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
     std::vector<const double*> rows(static_cast<std::size_t>(size));
     double correlated[kChunk], scratch[kChunk];
 
-    for (int j0 = 1; j0 <= N; j0 += kChunk) {
-        const int length = std::min(kChunk, N - j0 + 1);
+    for (int j0 = 1; j0 <= n_; j0 += kChunk) {
+        const int length = std::min(kChunk, n_ - j0 + 1);
         for (int k = 0; k < size; ++k)
             std::copy(X[first + k] + j0, X[first + k] + j0 + length,
                       scores.data() + static_cast<std::size_t>(k) * kChunk);
@@ -283,11 +278,11 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
                     ++terms;
                 }
             correlateAndTransform(terms, weights.data(), rows.data(), length,
-                                  *List[static_cast<std::size_t>(first + k - 1)], correlated,
+                                  *list_[static_cast<std::size_t>(first + k - 1)], correlated,
                                   scratch, X[first + k] + j0);
         }
         if ((j0 + length - 1) % kChunk == 0)
-            Step(GetSmartShare() * 50.0 / N);
+            Step(GetSmartShare() * 50.0 / n_);
     }
 }
 
@@ -322,26 +317,26 @@ void SummariseRows(const double* const* rows, int n, double* low, double* high, 
 } // namespace
 
 void TRiskSimulation::calcStat() {
-    if (N < 2)
+    if (n_ < 2)
         throw std::runtime_error("input statistics need at least 2 iterations, got " +
-                                 std::to_string(N));
-    for (int i = 1; i <= Count; i += kSummaryRows) {
-        const int rows = std::min(kSummaryRows, Count - i + 1);
+                                 std::to_string(n_));
+    for (int i = 1; i <= count_; i += kSummaryRows) {
+        const int rows = std::min(kSummaryRows, count_ - i + 1);
         double low[kSummaryRows], high[kSummaryRows], sum[kSummaryRows];
         if (rows == kSummaryRows) {
             const double* const block[kSummaryRows] = {X[i], X[i + 1], X[i + 2], X[i + 3]};
-            SummariseRows<kSummaryRows>(block, N, low, high, sum);
+            SummariseRows<kSummaryRows>(block, n_, low, high, sum);
         } else {
             for (int r = 0; r < rows; ++r) {
                 const double* const row[1] = {X[i + r]};
-                SummariseRows<1>(row, N, low + r, high + r, sum + r);
+                SummariseRows<1>(row, n_, low + r, high + r, sum + r);
             }
         }
         for (int r = 0; r < rows; ++r) {
             XMin[i + r] = low[r];
             XMax[i + r] = high[r];
-            XMean[i + r] = sum[r] / N;
-            Step(GetSmartShare() / Count);
+            XMean[i + r] = sum[r] / n_;
+            Step(GetSmartShare() / count_);
         }
     }
     AddSmartTick();
@@ -349,8 +344,8 @@ void TRiskSimulation::calcStat() {
     Covariance();
     AddSmartTick();
 
-    for (int i = 1; i <= Count; ++i) {
-        for (int k = i + 1; k <= Count; ++k) {
+    for (int i = 1; i <= count_; ++i) {
+        for (int k = i + 1; k <= count_; ++k) {
             XVC[k][i] = XVC[i][k];
             double denominator = std::sqrt(XVC[i][i] * XVC[k][k]);
             if (denominator == 0.0)
@@ -358,7 +353,7 @@ void TRiskSimulation::calcStat() {
             XR[i][k] = XR[k][i] = XVC[i][k] / denominator;
         }
     }
-    for (int i = 1; i <= Count; ++i)
+    for (int i = 1; i <= count_; ++i)
         XSD[i] = std::sqrt(XVC[i][i]);
 }
 
@@ -473,15 +468,15 @@ bool HasAvx2() {
 // work is ordered for the cache, a stretch of iterations at a time with each stretch centred into
 // a small scratch block, but every sum takes its terms in exactly that order.
 //
-// Progress: Count steps of GetSmartShare / Count, spread evenly over the work.
+// Progress: count_ steps of GetSmartShare / count_, spread evenly over the work.
 void TRiskSimulation::Covariance() {
     static const bool wide = HasAvx2();
     static const AccumulateFunction accumulate = wide ? AccumulatePanelWide : AccumulatePanelAny;
     static const CrossSumFunction crossSum = wide ? CrossSumWide : CrossSumAny;
 
-    const int fullRows = Count / kPanelRows * kPanelRows; // rows 1..fullRows form whole panels
-    const int grouped = N / vec::kLanes * vec::kLanes;    // iterations 1..grouped form groups
-    const auto width = static_cast<std::size_t>(Count) + 1;
+    const int fullRows = count_ / kPanelRows * kPanelRows; // rows 1..fullRows form whole panels
+    const int grouped = n_ / vec::kLanes * vec::kLanes;    // iterations 1..grouped form groups
+    const auto width = static_cast<std::size_t>(count_) + 1;
     const auto lanesOf = [&](int i, int k) {
         return laneSums_.data() + (static_cast<std::size_t>(i) * width + k) * vec::kLanes;
     };
@@ -498,12 +493,12 @@ void TRiskSimulation::Covariance() {
     int stepsDone = 0;
     const auto stepTo = [&](int steps) {
         for (; stepsDone < steps; ++stepsDone)
-            Step(GetSmartShare() / Count);
+            Step(GetSmartShare() / count_);
     };
 
     for (int j0 = 1; j0 <= grouped; j0 += kStretch) {
         const int length = std::min(kStretch, grouped - j0 + 1);
-        for (int i = 1; i <= Count; ++i) {
+        for (int i = 1; i <= count_; ++i) {
             const double* row = X[i] + j0;
             double* centred = centredRow(i);
             const double mean = XMean[i];
@@ -514,8 +509,8 @@ void TRiskSimulation::Covariance() {
             const double* panel[kPanelRows];
             for (int r = 0; r < kPanelRows; ++r)
                 panel[r] = centredRow(i0 + r);
-            for (int k = i0; k <= Count; k += 2) {
-                const int columns = std::min(2, Count - k + 1);
+            for (int k = i0; k <= count_; k += 2) {
+                const int columns = std::min(2, count_ - k + 1);
                 const double* others[2] = {centredRow(k), centredRow(k + columns - 1)};
                 double* lanes[kPanelRows * 2];
                 for (int r = 0; r < kPanelRows; ++r)
@@ -524,58 +519,58 @@ void TRiskSimulation::Covariance() {
                 accumulate(columns, panel, others, length, lanes);
             }
             ++unitsDone;
-            stepTo(static_cast<int>(Count * unitsDone / units));
+            stepTo(static_cast<int>(count_ * unitsDone / units));
         }
     }
 
     for (int i = 1; i <= fullRows; ++i) {
         const double meanI = XMean[i];
-        for (int k = i; k <= Count; ++k) {
+        for (int k = i; k <= count_; ++k) {
             const double meanK = XMean[k];
             double sum = Total(vec::Load(lanesOf(i, k)));
-            for (int j = grouped + 1; j <= N; ++j)
+            for (int j = grouped + 1; j <= n_; ++j)
                 sum += (X[i][j] - meanI) * (X[k][j] - meanK);
-            XVC[i][k] = sum / (N - 1);
+            XVC[i][k] = sum / (n_ - 1);
         }
         XR[i][i] = 1.0;
     }
 
     // The rows of the last, incomplete panel, over whole centred rows.
-    if (fullRows < Count) {
-        const std::size_t stride = static_cast<std::size_t>(N) + 1;
-        centred_.assign((Count - fullRows) * stride, 0.0);
+    if (fullRows < count_) {
+        const std::size_t stride = static_cast<std::size_t>(n_) + 1;
+        centred_.assign((count_ - fullRows) * stride, 0.0);
         const auto wholeRow = [&](int i) {
             return centred_.data() + static_cast<std::size_t>(i - fullRows - 1) * stride;
         };
-        for (int i = fullRows + 1; i <= Count; ++i)
-            for (int j = 1; j <= N; ++j)
+        for (int i = fullRows + 1; i <= count_; ++i)
+            for (int j = 1; j <= n_; ++j)
                 wholeRow(i)[j] = X[i][j] - XMean[i];
-        for (int i = fullRows + 1; i <= Count; ++i) {
-            for (int k = i; k <= Count; ++k)
-                XVC[i][k] = crossSum(wholeRow(i), wholeRow(k), N) / (N - 1);
+        for (int i = fullRows + 1; i <= count_; ++i) {
+            for (int k = i; k <= count_; ++k)
+                XVC[i][k] = crossSum(wholeRow(i), wholeRow(k), n_) / (n_ - 1);
             XR[i][i] = 1.0;
         }
     }
-    stepTo(Count);
+    stepTo(count_);
 }
 
 void TRiskSimulation::CalcY() {
-    if (N <= 0 || N % kCurvePoints != 0)
+    if (n_ <= 0 || n_ % kCurvePoints != 0)
         throw std::runtime_error("output statistics need a positive multiple of 1000 iterations, "
                                  "got " +
-                                 std::to_string(N));
+                                 std::to_string(n_));
     const int nO = OutputCount();
     const bool writesSlot = (CMCol >= 1 && CMCol <= nO) || (GMCol >= 1 && GMCol <= nO);
-    if (writesSlot && (ScenarioNo < 1 || ScenarioNo > ScenarioCount))
+    if (writesSlot && (ScenarioNo < 1 || ScenarioNo > scenarioCount_))
         throw std::out_of_range("scenario slot " + std::to_string(ScenarioNo) + " outside 1.." +
-                                std::to_string(ScenarioCount));
+                                std::to_string(scenarioCount_));
 
-    std::vector<double> values(static_cast<std::size_t>(N));
+    std::vector<double> values(static_cast<std::size_t>(n_));
     const auto slot = static_cast<std::size_t>(ScenarioNo);
     for (int r = 1; r <= nO; ++r) {
-        std::copy(Y[r] + 1, Y[r] + N + 1, values.begin());
-        const double mean = Mean(values.data(), N);
-        const double deviation = StandardDeviation(values.data(), N, mean);
+        std::copy(Y[r] + 1, Y[r] + n_ + 1, values.begin());
+        const double mean = Mean(values.data(), n_);
+        const double deviation = StandardDeviation(values.data(), n_, mean);
         YMean[r] = mean;
         YStd[r] = deviation;
         if (r == CMCol) {
@@ -594,35 +589,15 @@ void TRiskSimulation::CalcY() {
 }
 
 void TRiskSimulation::AddSmartTick() {
-    // A run takes fewer marks than there are slots; extra marks are not recorded.
-    if (SmartIndex < 0 || SmartIndex >= kTickSlots)
-        return;
-    SmartTick[static_cast<std::size_t>(SmartIndex)] = clock_.TickCount();
-    ++SmartIndex;
+    learner_.AddTick();
 }
 
 double TRiskSimulation::GetSmartShare() const {
-    const int phase = SmartIndex - 1;
-    if (phase < 0 || phase >= kShareSlots)
-        return 0.0;
-    return SmartShare[static_cast<std::size_t>(phase)];
+    return learner_.Share();
 }
 
 void TRiskSimulation::UpdateSmartShare() {
-    if (SmartIndex <= 0)
-        return;
-    --SmartIndex;
-    const int marks = SmartIndex;
-    const std::uint32_t total = SmartTick[static_cast<std::size_t>(marks)] - SmartTick[0];
-    // A run shorter than one clock tick measured nothing: keep what was learned.
-    if (total == 0)
-        return;
-    for (int k = 1; k <= std::min(marks, kShareSlots); ++k) {
-        const std::uint32_t phase =
-            SmartTick[static_cast<std::size_t>(k)] - SmartTick[static_cast<std::size_t>(k - 1)];
-        double& share = SmartShare[static_cast<std::size_t>(k - 1)];
-        share = (share + static_cast<double>(phase) / total) / 2.0;
-    }
+    learner_.Learn();
 }
 
 void TRiskSimulation::UpdateProgress() {
@@ -633,7 +608,7 @@ void TRiskSimulation::UpdateProgress() {
     const int percent = static_cast<int>(PercentDone * 100.0);
     if (percent <= StatusBar->ProgressValue())
         return;
-    StatusBar->SetPanelText(1, FormatFloat("#,###", clock_.TickCount() - SmartTick[0]));
+    StatusBar->SetPanelText(1, FormatFloat("#,###", clock_.TickCount() - learner_.FirstTick()));
     StatusBar->SetProgressValue(percent);
     StatusBar->RepaintNow();
 }

@@ -10,6 +10,7 @@
 #include "engine/Matrix.h"
 #include "engine/NearestCorrelation.h"
 #include "engine/Progress.h"
+#include "engine/ProgressLearner.h"
 #include "engine/Random.h"
 #include "engine/Triangle.h"
 
@@ -23,8 +24,6 @@ namespace tillwise {
 
 class TRiskSimulation {
 public:
-    static constexpr int kTickSlots = 12;
-    static constexpr int kShareSlots = 10;
     static constexpr int kCurvePoints = 1000;
 
     // The clock and the random generator must outlive the engine; StatusBar may stay null.
@@ -67,7 +66,8 @@ public:
     // multiple of 1000, and std::out_of_range when a total row is set and ScenarioNo is no slot.
     void CalcY();
 
-    // Progress by learned phase shares.
+    // Progress by learned phase shares (TProgressLearner): mark the end of a phase, the share of
+    // the phase under way, learn from the run that ended.
     void AddSmartTick();
     double GetSmartShare() const;
     void UpdateSmartShare();
@@ -76,20 +76,18 @@ public:
     // "<s>: <seconds, %6.3f> seconds" for the time since the run started.
     std::string CountTime(const std::string& s) const;
 
+    // The sizes Setup and the constructor give every array, and the triangles made for them.
+    int Count() const { return count_; }
+    int N() const { return n_; }
+    int ScenarioCount() const { return scenarioCount_; }
+    const std::vector<std::unique_ptr<TTriangle>>& List() const { return list_; }
+    // What the engine has learned of how a run's time divides among its phases.
+    const TProgressLearner& Learner() const { return learner_; }
+
     TRandom& Random() { return random_; }
     const IClock& Clock() const { return clock_; }
     int OutputCount() const { return Y.Rows() > 0 ? Y.Rows() - 1 : 0; }
 
-    // Phase shares a new engine starts from (phases 1..8; 9 and 10 start at 0).
-    static const std::array<double, kShareSlots> kInitialShares;
-
-    std::array<std::uint32_t, kTickSlots> SmartTick{};
-    std::array<double, kShareSlots> SmartShare{};
-    std::int32_t SmartIndex = 0;
-    std::vector<std::unique_ptr<TTriangle>> List;
-    std::int32_t Count = 0;
-    std::int32_t N = 0;
-    std::int32_t ScenarioCount = 0;
     std::vector<std::vector<double>> CM, GM; // [0..ScenarioCount][0..1000]
     std::vector<double> CMMean, CMStd;       // [0..ScenarioCount]
     std::vector<double> GMMean, GMStd;       // [0..ScenarioCount]
@@ -112,8 +110,13 @@ private:
     // Adds `share` to PercentDone and shows it.
     void Step(double share);
 
+    std::vector<std::unique_ptr<TTriangle>> list_;
+    std::int32_t count_ = 0;
+    std::int32_t n_ = 0;
+    std::int32_t scenarioCount_ = 0;
     const IClock& clock_;
     TRandom& random_;
+    TProgressLearner learner_;
     // Scratch of the covariance pass, kept between runs: centred stretches of X, and the four-lane
     // running sums of every pair of rows.
     std::vector<double> centred_;

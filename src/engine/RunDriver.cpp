@@ -169,7 +169,7 @@ struct MaltStepContext {
 void RunMaltStep(const MaltStepContext& run, double c, double b) {
     if (!(c > b))
         return;
-    const int N = run.main.N;
+    const int N = run.main.N();
     const int lo = static_cast<int>(std::trunc(b * N / 100.0));
     const int hi = static_cast<int>(std::trunc(c * N / 100.0));
     const int e = hi - lo;
@@ -267,7 +267,7 @@ std::vector<FieldPlan> PlanFields(const std::vector<RunField>& fields, TTable& c
 void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunField>& fields,
                          std::vector<CropAverages>& averages) {
     const int h = static_cast<int>(fields.size());
-    const int N = engine.N;
+    const int N = engine.N();
     for (CropAverages& crop : averages) {
         crop.yield.assign(static_cast<std::size_t>(N) + 1, 0.0);
         crop.price.assign(static_cast<std::size_t>(N) + 1, 0.0);
@@ -335,7 +335,7 @@ void FieldMargins(const FieldPlan& plan, const double* yield, const double* pric
 void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
                 const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues) {
     const int h = static_cast<int>(plans.size());
-    const int N = engine.N;
+    const int N = engine.N();
     for (int p = 1; p <= h; ++p) {
         const FieldPlan& plan = plans[static_cast<std::size_t>(p - 1)];
         const CropAverages* crop =
@@ -421,7 +421,7 @@ void RequireRunnable(const RunInputs& inputs, TRiskSimulation& mainEngine,
     if (N != 1000 && N != 5000 && N != 10000)
         throw std::invalid_argument("a run takes 1000, 5000 or 10000 iterations, not " +
                                     std::to_string(N));
-    if (inputs.scenario < 1 || inputs.scenario > mainEngine.ScenarioCount)
+    if (inputs.scenario < 1 || inputs.scenario > mainEngine.ScenarioCount())
         throw std::invalid_argument("scenario " + std::to_string(inputs.scenario) +
                                     " has no slot in the engine");
     if (mainEngine.CMCol != kCMRow || mainEngine.GMCol != kGMRow)

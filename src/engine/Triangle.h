@@ -1,6 +1,8 @@
 #pragma once
 // A triangular distribution given by a worst possible, most likely and best possible value, and
-// the inverse transform that maps a probability to a value of it.
+// the inverse transform that maps a probability to a value of it. The three values and what is
+// precomputed from them change together, only through SetValue, so they are read through
+// accessors.
 
 #include "engine/Select.h"
 #include "engine/VectorMath.h"
@@ -15,7 +17,7 @@ class TRiskSimulation;
 
 class TTriangle {
 public:
-    TTriangle(TRiskSimulation* Parent, std::int32_t id) : parent(Parent), id(id) {}
+    TTriangle(TRiskSimulation* Parent, std::int32_t id) : parent(Parent), id_(id) {}
 
     // Stores the triple and precomputes everything the inverse transform needs. Throws
     // std::invalid_argument unless low <= likely <= high (the square roots would fail).
@@ -32,7 +34,7 @@ public:
         // a coin toss the processor cannot predict.
         const bool lower = u < cp;
         const double root = std::sqrt(Select(lower, u * tempLow, (1.0 - u) * tempHigh));
-        return Select(lower, low + root, high - root);
+        return Select(lower, low_ + root, high_ - root);
     }
 
 #pragma GCC diagnostic push
@@ -41,7 +43,7 @@ public:
     [[gnu::always_inline]] vec::Doubles InverseLanes(vec::Doubles u) const {
         const vec::Integers lower = u < cp;
         const vec::Doubles root = vec::Sqrt(vec::Select(lower, u * tempLow, (1.0 - u) * tempHigh));
-        return vec::Select(lower, low + root, high - root);
+        return vec::Select(lower, low_ + root, high_ - root);
     }
 #pragma GCC diagnostic pop
 
@@ -52,6 +54,27 @@ public:
     TRiskSimulation* Parent() const {
         return parent;
     }
+    std::int32_t Id() const {
+        return id_;
+    } // the variable's row of the engine's X
+    double Low() const {
+        return low_;
+    }
+    double Likely() const {
+        return likely_;
+    }
+    double High() const {
+        return high_;
+    }
+    double Mean() const {
+        return mean_;
+    }
+    double Vars() const {
+        return vars_;
+    } // variance
+    double Stdev() const {
+        return stdev_;
+    }
     double Height() const {
         return height;
     }
@@ -61,19 +84,17 @@ public:
 
 private:
     TRiskSimulation* parent; // not owned
-    double height = 0;       // peak density
-    double cp = 0;           // cumulative probability at the mode
-    double tempLow = 0;      // (likely - low) * (high - low)
-    double tempHigh = 0;     // (high - low) * (high - likely)
-
-public:
-    std::int32_t id;
-    double low = 0;
-    double likely = 0;
-    double high = 0;
-    double mean = 0;
-    double vars = 0;
-    double stdev = 0;
+    std::int32_t id_;
+    double low_ = 0;
+    double likely_ = 0;
+    double high_ = 0;
+    double mean_ = 0;
+    double vars_ = 0;
+    double stdev_ = 0;
+    double height = 0;   // peak density
+    double cp = 0;       // cumulative probability at the mode
+    double tempLow = 0;  // (likely - low) * (high - low)
+    double tempHigh = 0; // (high - low) * (high - likely)
 };
 
 } // namespace tillwise

@@ -145,14 +145,14 @@ TEST_F(SamplingPass, EveryVariableFollowsItsTriangle) {
     for (int i = 1; i <= 2 * kFields; ++i) {
         const TTriangle& triangle = engine.getTriangle(i - 1);
         const std::vector<double> sample = Row(i);
-        EXPECT_NEAR(engine.XMean[i], triangle.mean,
-                    4 * triangle.stdev / std::sqrt(double(kIterations)))
+        EXPECT_NEAR(engine.XMean[i], triangle.Mean(),
+                    4 * triangle.Stdev() / std::sqrt(double(kIterations)))
             << i;
-        EXPECT_GE(engine.XMin[i], triangle.low) << i;
-        EXPECT_LE(engine.XMax[i], triangle.high) << i;
-        if (triangle.stdev == 0) {
+        EXPECT_GE(engine.XMin[i], triangle.Low()) << i;
+        EXPECT_LE(engine.XMax[i], triangle.High()) << i;
+        if (triangle.Stdev() == 0) {
             for (double value : sample)
-                ASSERT_EQ(value, triangle.likely) << i;
+                ASSERT_EQ(value, triangle.Likely()) << i;
             continue;
         }
         EXPECT_LT(testing::KolmogorovSmirnovDistance(
@@ -161,8 +161,8 @@ TEST_F(SamplingPass, EveryVariableFollowsItsTriangle) {
             << i;
         // The sample standard deviation of n values has a standard error of about sd / sqrt(2n)
         // for these short-tailed distributions; a triangle's kurtosis is below the normal's.
-        EXPECT_NEAR(engine.XSD[i], triangle.stdev,
-                    4 * triangle.stdev / std::sqrt(2.0 * kIterations))
+        EXPECT_NEAR(engine.XSD[i], triangle.Stdev(),
+                    4 * triangle.Stdev() / std::sqrt(2.0 * kIterations))
             << i;
     }
 }
@@ -199,7 +199,7 @@ TEST_F(SamplingPass, FieldsOfOneCropMoveTogetherAndAnIndependentLaterFieldKeepsI
     EXPECT_LT(testing::KolmogorovSmirnovDistance(
                   Row(7), [&](double x) { return independent.Cumulative(x); }),
               testing::KolmogorovSmirnovLimit(kIterations));
-    EXPECT_GT(engine.XSD[7], 0.9 * independent.stdev);
+    EXPECT_GT(engine.XSD[7], 0.9 * independent.Stdev());
 }
 
 TEST_F(SamplingPass, FixedSeedReproducesTheRunBitForBit) {
@@ -275,8 +275,8 @@ TEST(TargetRepair, TheSamplingPassRepairsAnInvalidTargetBeforeItFactorises) {
             squaredLength += engine.L2[i][k] * engine.L2[i][k];
         EXPECT_NEAR(std::sqrt(squaredLength), 1.0, 1e-9) << i;
         const TTriangle& triangle = engine.getTriangle(i - 1);
-        EXPECT_NEAR(engine.XSD[i], triangle.stdev,
-                    4 * triangle.stdev / std::sqrt(2.0 * kIterations))
+        EXPECT_NEAR(engine.XSD[i], triangle.Stdev(),
+                    4 * triangle.Stdev() / std::sqrt(2.0 * kIterations))
             << i;
     }
 }

@@ -1,7 +1,7 @@
 #include "engine/Clock.h"
-#include "testsupport/RecordingProgress.h"
 #include "engine/RiskSimulation.h"
 #include "testsupport/ManualClock.h"
+#include "testsupport/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,24 @@ class Progress : public ::testing::Test {
 protected:
     Progress() : random(5), engine(8, clock, random, &bar) {}
 
-    // Marks the phase boundaries of a run at the given ticks.
+    // Marks the phase boundaries of a run at the given ticks on the learner alone.
     void MarkPhases(std::initializer_list<std::uint32_t> ticks) {
-        engine.SmartIndex = 0;
+        bool first = true;
         for (std::uint32_t tick : ticks) {
             clock.Set(tick);
-            engine.AddSmartTick();
+            if (first)
+                learner.Start();
+            else
+                learner.AddTick();
+            first = false;
         }
+    }
+
+    // An engine run starting at `tick` (its first phase mark), shown on a fresh bar.
+    void StartRunAt(std::uint32_t tick) {
+        clock.Set(tick);
+        engine.Setup(0, 0, 0);
+        bar = RecordingProgress{};
     }
 
     // A main-engine run without the run driver's own phases in between.
@@ -37,40 +48,41 @@ protected:
     TRandom random;
     RecordingProgress bar;
     TRiskSimulation engine;
+    TProgressLearner learner{clock};
 };
 
 TEST_F(Progress, SharesMoveHalfWayTowardsTheMeasuredFractions) {
-    const auto initial = TRiskSimulation::kInitialShares;
-    EXPECT_EQ(engine.SmartShare, initial);
+    const auto initial = TProgressLearner::kInitialShares;
+    EXPECT_EQ(learner.Shares(), initial);
     // Nine marks over 1000 ms; phase 3 (marks 2 to 3) takes half of the run.
     MarkPhases({0, 20, 200, 700, 710, 900, 960, 980, 1000});
-    engine.UpdateSmartShare();
-    EXPECT_EQ(engine.SmartIndex, 8);
-    EXPECT_NEAR(engine.SmartShare[2], 0.442526481, 1e-9);
+    learner.Learn();
+    EXPECT_EQ(learner.Marks(), 8);
+    EXPECT_NEAR(learner.Shares()[2], 0.442526481, 1e-9);
     const double measured[8] = {0.02, 0.18, 0.5, 0.01, 0.19, 0.06, 0.02, 0.02};
     for (int k = 0; k < 8; ++k)
-        EXPECT_NEAR(engine.SmartShare[k], (initial[k] + measured[k]) / 2, 1e-15) << k;
-    EXPECT_EQ(engine.SmartShare[8], 0.0);
-    EXPECT_EQ(engine.SmartShare[9], 0.0);
+        EXPECT_NEAR(learner.Shares()[k], (initial[k] + measured[k]) / 2, 1e-15) << k;
+    EXPECT_EQ(learner.Shares()[8], 0.0);
+    EXPECT_EQ(learner.Shares()[9], 0.0);
 }
 
 TEST_F(Progress, ARunShorterThanOneTickLeavesTheSharesAlone) {
     MarkPhases({500, 500, 500, 500, 500, 500, 500, 500, 500});
-    engine.UpdateSmartShare();
-    EXPECT_EQ(engine.SmartShare, TRiskSimulation::kInitialShares);
-    for (double share : engine.SmartShare)
+    learner.Learn();
+    EXPECT_EQ(learner.Shares(), TProgressLearner::kInitialShares);
+    for (double share : learner.Shares())
         EXPECT_FALSE(std::isnan(share));
 }
 
 TEST_F(Progress, SharesSurviveTheTickCounterWrapping) {
     MarkPhases({0xFFFFFF00u, 0xFFFFFF00u + 100, 0xFFFFFF00u + 1000});
-    engine.UpdateSmartShare();
-    EXPECT_NEAR(engine.SmartShare[0], (TRiskSimulation::kInitialShares[0] + 0.1) / 2, 1e-15);
-    EXPECT_NEAR(engine.SmartShare[1], (TRiskSimulation::kInitialShares[1] + 0.9) / 2, 1e-15);
+    learner.Learn();
+    EXPECT_NEAR(learner.Shares()[0], (TProgressLearner::kInitialShares[0] + 0.1) / 2, 1e-15);
+    EXPECT_NEAR(learner.Shares()[1], (TProgressLearner::kInitialShares[1] + 0.9) / 2, 1e-15);
 }
 
 TEST_F(Progress, UpdateProgressClampsAndShowsWholePercentsOnlyWhenTheyGrow) {
-    MarkPhases({1000});
+    StartRunAt(1000);
     clock.Set(2234);
 
     engine.PercentDone = 1.3;
@@ -106,7 +118,7 @@ TEST_F(Progress, PanelShowsGroupedMillisecondsAndNothingForZero) {
         const char* text;
     } cases[] = {{0, ""}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}};
     for (const auto& c : cases) {
-        MarkPhases({50});
+        StartRunAt(50);
         clock.Set(50 + c.elapsed);
         bar.value = 0;
         engine.PercentDone = 0.5;
@@ -120,12 +132,12 @@ TEST_F(Progress, ARunCreditsEachPhaseItsShareAndNeverMovesTheBarBackwards) {
         bar.events.clear();
         bar.value = 77; // left over from an earlier run
         RunEngine(3, n);
-        const auto& share = engine.SmartShare;
+        const auto& share = engine.Learner().Shares();
         // Setup, sampling, correlating, input statistics, covariance: phases 1 to 5.
         EXPECT_NEAR(engine.PercentDone, std::accumulate(share.begin(), share.begin() + 5, 0.0),
                     1e-12)
             << n;
-        EXPECT_EQ(engine.SmartIndex, 6);
+        EXPECT_EQ(engine.Learner().Marks(), 6);
         const std::vector<int> values = bar.Values();
         ASSERT_FALSE(values.empty());
         EXPECT_EQ(values.front(), 0); // Setup starts the bar again
@@ -140,7 +152,7 @@ TEST_F(Progress, ARunCreditsEachPhaseItsShareAndNeverMovesTheBarBackwards) {
                     std::accumulate(share.begin(), share.begin() + 7, 0.0) -
                         share[5], // the driver's margin loop is not run here
                     1e-12);
-        EXPECT_EQ(engine.SmartIndex, 8);
+        EXPECT_EQ(engine.Learner().Marks(), 8);
     }
 }
 

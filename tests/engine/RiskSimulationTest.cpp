@@ -24,7 +24,7 @@ protected:
 
 TEST_F(Engine, StartsWithEmptyScenarioSlots) {
     EXPECT_EQ(engine.ScenarioNo, 1);
-    EXPECT_EQ(engine.ScenarioCount, 8);
+    EXPECT_EQ(engine.ScenarioCount(), 8);
     ASSERT_EQ(engine.CM.size(), 9u);
     ASSERT_EQ(engine.GM.size(), 9u);
     for (int s = 0; s <= 8; ++s) {
@@ -46,12 +46,12 @@ TEST_F(Engine, StartsWithEmptyScenarioSlots) {
 
 TEST_F(Engine, SetupAllocatesZeroedArraysAndNumbersTheTriangles) {
     engine.Setup(6, 1000, 5);
-    EXPECT_EQ(engine.Count, 6);
-    EXPECT_EQ(engine.N, 1000);
+    EXPECT_EQ(engine.Count(), 6);
+    EXPECT_EQ(engine.N(), 1000);
     EXPECT_EQ(engine.OutputCount(), 5);
-    ASSERT_EQ(engine.List.size(), 6u);
+    ASSERT_EQ(engine.List().size(), 6u);
     for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(engine.getTriangle(k).id, k + 1);
+        EXPECT_EQ(engine.getTriangle(k).Id(), k + 1);
         EXPECT_EQ(engine.getTriangle(k).Parent(), &engine);
     }
     EXPECT_EQ(engine.X.Rows(), 7);
@@ -76,8 +76,8 @@ TEST_F(Engine, SetupAllocatesZeroedArraysAndNumbersTheTriangles) {
     // A second Setup starts afresh: new triangles, new sizes.
     engine.getTriangle(0).SetValue(1, 2, 3);
     engine.Setup(2, 2000, 1);
-    EXPECT_EQ(engine.List.size(), 2u);
-    EXPECT_EQ(engine.getTriangle(0).high, 0.0);
+    EXPECT_EQ(engine.List().size(), 2u);
+    EXPECT_EQ(engine.getTriangle(0).High(), 0.0);
     EXPECT_EQ(engine.X.Columns(), 2001);
 }
 

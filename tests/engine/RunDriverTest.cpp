@@ -563,7 +563,7 @@ TEST_F(BuiltInCorrelations, EveryYieldAndPriceFollowsItsOwnTriangle) {
                 // The standard error of a sample standard deviation of 10 000 values of a
                 // triangle is below 0.6 %; 3 % is five of them.
                 EXPECT_NEAR(outcome.results.fields[static_cast<std::size_t>(p - 1)].CMSD,
-                            triangle.stdev, 0.03 * triangle.stdev)
+                            triangle.Stdev(), 0.03 * triangle.Stdev())
                     << "field " << p;
             }
             ExpectValidBlock(1, h);
@@ -582,7 +582,7 @@ TEST_F(BuiltInCorrelations, EveryYieldAndPriceFollowsItsOwnTriangle) {
                                 << "fields " << p << " and " << q << ", iteration " << j;
             }
             // The malt steps sample from the main engine's repaired targets.
-            if (maltEngine.Count == 2 * h) {
+            if (maltEngine.Count() == 2 * h) {
                 for (int i = 1; i <= 2 * h; ++i)
                     for (int j = 1; j <= 2 * h; ++j)
                         ASSERT_EQ(maltEngine.XR0[i][j], mainEngine.XR0[i][j]) << i << "," << j;

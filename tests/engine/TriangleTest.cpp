@@ -54,9 +54,9 @@ TEST(Triangle, DerivedValuesOfSymmetricAndDegenerateTriples) {
     const TTriangle symmetric = MakeTriangle(20, 50, 80);
     EXPECT_DOUBLE_EQ(symmetric.Cp(), 0.5);
     EXPECT_DOUBLE_EQ(symmetric.Height(), 2.0 / 60.0);
-    EXPECT_DOUBLE_EQ(symmetric.mean, 50);
-    EXPECT_DOUBLE_EQ(symmetric.vars, 150);
-    EXPECT_DOUBLE_EQ(symmetric.stdev, std::sqrt(150.0));
+    EXPECT_DOUBLE_EQ(symmetric.Mean(), 50);
+    EXPECT_DOUBLE_EQ(symmetric.Vars(), 150);
+    EXPECT_DOUBLE_EQ(symmetric.Stdev(), std::sqrt(150.0));
 
     // The mode sits exactly at u = cp, whichever branch takes it.
     const TTriangle skewed = MakeTriangle(1, 3, 9);
@@ -66,18 +66,18 @@ TEST(Triangle, DerivedValuesOfSymmetricAndDegenerateTriples) {
         const TTriangle equal = MakeTriangle(value, value, value);
         EXPECT_EQ(equal.Cp(), 0.0);
         EXPECT_DOUBLE_EQ(equal.Height(), 2e10);
-        EXPECT_EQ(equal.vars, 0.0) << value;
-        EXPECT_EQ(equal.stdev, 0.0) << value;
-        EXPECT_DOUBLE_EQ(equal.mean, value);
+        EXPECT_EQ(equal.Vars(), 0.0) << value;
+        EXPECT_EQ(equal.Stdev(), 0.0) << value;
+        EXPECT_DOUBLE_EQ(equal.Mean(), value);
     }
 }
 
 TEST(Triangle, LastSetValueWins) {
     TTriangle triangle = MakeTriangle(20, 50, 80);
     triangle.SetValue(0, 0, 10);
-    EXPECT_EQ(triangle.low, 0);
-    EXPECT_EQ(triangle.likely, 0);
-    EXPECT_EQ(triangle.high, 10);
+    EXPECT_EQ(triangle.Low(), 0);
+    EXPECT_EQ(triangle.Likely(), 0);
+    EXPECT_EQ(triangle.High(), 10);
     EXPECT_DOUBLE_EQ(triangle.Inverse(0.75), 5);
 }
 
@@ -119,7 +119,7 @@ TEST(Triangle, TriRandomFollowsTheTriangle) {
         ASSERT_LE(value, 30);
         sum += value;
     }
-    EXPECT_NEAR(sum / n, (10 + 14 + 30) / 3.0, 4 * triangle.stdev / std::sqrt(double(n)));
+    EXPECT_NEAR(sum / n, (10 + 14 + 30) / 3.0, 4 * triangle.Stdev() / std::sqrt(double(n)));
 }
 
 } // namespace
