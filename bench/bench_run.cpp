@@ -6,6 +6,7 @@
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
+#include "engine/RunContext.h"
 #include "engine/RunDriver.h"
 #include "testsupport/BenchFarm.h"
 
@@ -16,11 +17,8 @@ namespace {
 using namespace tillwise;
 
 struct RunFixture {
-    RunFixture()
-        : dm(BuiltInTablePacket), mainEngine(8, clock, random), maltEngine(1, clock, random),
-          record("record") {
-        mainEngine.CMCol = 3;
-        mainEngine.GMCol = 5;
+    RunFixture() : context(clock, random), record("record") {
+        context.LoadReferenceTables(BuiltInTablePacket);
         record.Define(FieldRecordFields());
         testing::AppendBenchFarm(record, 1, 32);
         for (record.First(); !record.Eof(); record.Next())
@@ -31,22 +29,19 @@ struct RunFixture {
     }
     SteadyClock clock;
     TRandom random;
-    TdmRisk dm;
-    TRiskSimulation mainEngine, maltEngine;
+    TRunContext context;
     TTable record;
     RunInputs inputs;
-    ScenarioSummaries summaries;
 };
 
 void WholeRun(benchmark::State& state) {
     RunFixture fixture;
     fixture.inputs.fields.resize(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        RunOutcome outcome = RunScenario(fixture.inputs, fixture.mainEngine, fixture.maltEngine,
-                                         RunTables(fixture.dm), fixture.summaries);
+        RunOutcome outcome = fixture.context.Run(fixture.inputs);
         benchmark::DoNotOptimize(outcome.results.fields.data());
     }
-    state.counters["GMMean"] = fixture.mainEngine.GMMean[1];
+    state.counters["GMMean"] = fixture.context.MainEngine().GMMean[1];
 }
 BENCHMARK(WholeRun)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -22,6 +22,7 @@
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
+#include "engine/RunContext.h"
 #include "engine/RunDriver.h"
 
 namespace tillwise::cli {
@@ -50,28 +51,6 @@ struct ScenarioRun {
     RunResults results;
     double CMMean = 0, CMStd = 0, GMMean = 0, GMStd = 0;
     std::vector<double> CM, GM; // the quantile curves, 1000 points, block 1 first
-};
-
-// The only built-in tables a run reads, loaded alone: the large insurance rate tables the data
-// module also loads take most of a process's time and play no part in a run.
-struct RunReferenceTables {
-    RunReferenceTables() {
-        Load(pyMatrix, "cdsPYMatrix");
-        pyMatrix.SetLookupKey({"Code1", "Code2"});
-        Load(ciPrice, "cdsCIPrice");
-        ciPrice.SetLookupKey({"CropCode"});
-        malt.Define(MaltFields());
-        malt.SetIndex({"Percentage", "FieldID"});
-    }
-    RunTables ForRun() { return RunTables(malt, pyMatrix, ciPrice); }
-
-    TTable pyMatrix{"cdsPYMatrix"}, ciPrice{"cdsCIPrice"}, malt{"cdsMalt"};
-
-private:
-    static void Load(TTable& table, std::string_view name) {
-        DefineBuiltInTable(table, name);
-        ReadDataPacket(table, BuiltInTablePacket(name));
-    }
 };
 
 // The fields in use of a scenario: the records at field positions 1, 2, ... up to the first
@@ -225,14 +204,14 @@ int Run(const RunOptions& options) {
     OpenScenarioFile(options.file, state, BuiltInCropUnits());
     const int riskAreaIndex = state.values.riskAreaIndex[0];
 
-    RunReferenceTables tables;
     SteadyClock clock;
     TRandom random;
-    TRiskSimulation mainEngine(kScenarioCount, clock, random);
-    mainEngine.CMCol = 3;
-    mainEngine.GMCol = 5;
-    TRiskSimulation maltEngine(1, clock, random);
-    ScenarioSummaries summaries;
+    TRunContext context(clock, random);
+    // Only the reference tables a run reads: the large insurance rate tables the data module
+    // also loads take most of a process's time and play no part in a run.
+    context.LoadReferenceTables(BuiltInTablePacket);
+    const TRiskSimulation& mainEngine = context.MainEngine();
+    const ScenarioSummaries& summaries = context.Summaries();
 
     RunInputs inputs;
     inputs.iterations = options.iterations;
@@ -262,8 +241,7 @@ int Run(const RunOptions& options) {
         run.fields = FieldsInUse(state.store, s);
         inputs.scenario = s;
         inputs.fields = run.fields;
-        RunOutcome outcome =
-            RunScenario(inputs, mainEngine, maltEngine, tables.ForRun(), summaries);
+        RunOutcome outcome = context.Run(inputs);
         if (outcome.Refused()) {
             const RunRefusal& r = *outcome.refusal;
             run.warning = r.Warning("Field # " + std::to_string(r.field + 1));

@@ -18,6 +18,7 @@
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
+#include "engine/RunContext.h"
 #include "engine/RunDriver.h"
 #include "testsupport/BenchFarm.h"
 #include "testsupport/ManualClock.h"
@@ -67,20 +68,12 @@ TEST_F(RunCommand, JsonMatchesTheRunDriverCalledDirectly) {
     EXPECT_EQ(s["Scenario"], 1);
 
     // The same run in this process, from the records of the same store.
-    TTable pyMatrix{"cdsPYMatrix"}, ciPrice{"cdsCIPrice"}, malt{"cdsMalt"};
-    DefineBuiltInTable(pyMatrix, "cdsPYMatrix");
-    ReadDataPacket(pyMatrix, BuiltInTablePacket("cdsPYMatrix"));
-    pyMatrix.SetLookupKey({"Code1", "Code2"});
-    DefineBuiltInTable(ciPrice, "cdsCIPrice");
-    ReadDataPacket(ciPrice, BuiltInTablePacket("cdsCIPrice"));
-    ciPrice.SetLookupKey({"CropCode"});
-    malt.Define(MaltFields());
-    malt.SetIndex({"Percentage", "FieldID"});
     ManualClock clock;
     TRandom random;
-    TRiskSimulation mainEngine(8, clock, random), maltEngine(1, clock, random);
-    mainEngine.CMCol = 3;
-    mainEngine.GMCol = 5;
+    TRunContext context(clock, random);
+    context.LoadReferenceTables(BuiltInTablePacket);
+    const TRiskSimulation& mainEngine = context.MainEngine();
+    const ScenarioSummaries& summaries = context.Summaries();
     RunInputs inputs;
     for (int p = 1; p <= 32; ++p) {
         ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {1, p}));
@@ -89,9 +82,7 @@ TEST_F(RunCommand, JsonMatchesTheRunDriverCalledDirectly) {
     inputs.riskArea = testing::kBenchRiskArea;
     inputs.iterations = 5000;
     inputs.seed = 42;
-    ScenarioSummaries summaries;
-    const RunOutcome direct =
-        RunScenario(inputs, mainEngine, maltEngine, RunTables(malt, pyMatrix, ciPrice), summaries);
+    const RunOutcome direct = context.Run(inputs);
     ASSERT_FALSE(direct.Refused());
 
     ASSERT_EQ(s["Fields"].size(), 32u);

@@ -7,6 +7,7 @@
 #include "engine/Clock.h"
 #include "engine/NearestCorrelation.h"
 #include "engine/RiskSimulation.h"
+#include "engine/RunContext.h"
 #include "testsupport/ManualClock.h"
 #include "testsupport/RecordingProgress.h"
 
@@ -59,30 +60,17 @@ void MakeMaltBarley(RunField& f, double percentage, double maltPrice, double fee
 
 class RunDriver : public ::testing::Test {
 protected:
-    RunDriver()
-        : random(7), mainEngine(8, clock, random, &progress),
-          maltEngine(1, clock, random, &progress) {
-        mainEngine.CMCol = 3;
-        mainEngine.GMCol = 5;
-        malt.Define(MaltFields());
-        malt.SetIndex({"Percentage", "FieldID"});
+    RunDriver() : random(7) {
         // No correlation rows at all: every pair is uncorrelated.
-        DefineBuiltInTable(pyMatrix, "cdsPYMatrix");
-        pyMatrix.SetLookupKey({"Code1", "Code2"});
         // Spring prices: feed barley 5, canola 10; flax (13) has no row.
-        DefineBuiltInTable(ciPrice, "cdsCIPrice");
         ciPrice.AppendRow({2, TValue{}, 5.0});
         ciPrice.AppendRow({9, TValue{}, 10.0});
         ciPrice.AppendRow({19, TValue{}, 3.0});
-        ciPrice.SetLookupKey({"CropCode"});
         inputs.iterations = 1000;
         inputs.seed = 11;
     }
 
-    RunOutcome Run() {
-        return RunScenario(inputs, mainEngine, maltEngine, RunTables(malt, pyMatrix, ciPrice),
-                           summaries);
-    }
+    RunOutcome Run() { return context.Run(inputs); }
 
     std::vector<std::pair<double, int>> MaltRows() {
         std::vector<std::pair<double, int>> rows;
@@ -94,10 +82,14 @@ protected:
     ManualClock clock{1000};
     TRandom random;
     RecordingProgress progress;
-    TRiskSimulation mainEngine, maltEngine;
-    TTable malt{"cdsMalt"}, pyMatrix{"cdsPYMatrix"}, ciPrice{"cdsCIPrice"};
+    TRunContext context{clock, random, &progress};
+    TRiskSimulation& mainEngine = context.MainEngine();
+    TRiskSimulation& maltEngine = context.MaltEngine();
+    TTable& malt = context.Tables().cdsMalt;
+    TTable& pyMatrix = context.Tables().cdsPYMatrix;
+    TTable& ciPrice = context.Tables().cdsCIPrice;
+    ScenarioSummaries& summaries = context.Summaries();
     RunInputs inputs;
-    ScenarioSummaries summaries;
 };
 
 // Six fields whose margins are worked out by hand (dollars per acre):
