@@ -1,5 +1,6 @@
 #include "engine/Random.h"
 
+#include "engine/InstructionSet.h"
 #include "engine/VectorMath.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ void PolarDeviatesBaseline(const double* firsts, const double* squares, int coun
     PolarDeviates(firsts, squares, count, deviates);
 }
 PolarDeviatesFunction ChoosePolarDeviates() {
-    return __builtin_cpu_supports("avx2") ? PolarDeviatesWide : PolarDeviatesBaseline;
+    return UseAvx2Code() ? PolarDeviatesWide : PolarDeviatesBaseline;
 }
 #else
 PolarDeviatesFunction ChoosePolarDeviates() {

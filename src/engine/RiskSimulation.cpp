@@ -3,6 +3,7 @@
 #include "data/NumberFormat.h"
 
 #include "engine/CorrelatedSampling.h"
+#include "engine/InstructionSet.h"
 #include "engine/Statistics.h"
 
 #include <algorithm>
@@ -228,8 +229,7 @@ void CorrelateAndTransformBaseline(int terms, const double* weights, const doubl
     CorrelateAndTransform(terms, weights, rows, length, triangle, correlated, scratch, values);
 }
 CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
-    return __builtin_cpu_supports("avx2") ? CorrelateAndTransformWide
-                                          : CorrelateAndTransformBaseline;
+    return UseAvx2Code() ? CorrelateAndTransformWide : CorrelateAndTransformBaseline;
 }
 #else
 CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
@@ -446,7 +446,7 @@ double CrossSumAny(const double* a, const double* b, int n) {
     return CrossSum(a, b, n);
 }
 bool HasAvx2() {
-    return __builtin_cpu_supports("avx2");
+    return UseAvx2Code();
 }
 #else
 constexpr AccumulateFunction AccumulatePanelWide = AccumulatePanelAny;
