@@ -42,17 +42,25 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
 	    echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
-# The scenario file fuzzer (clang, libFuzzer, ASan, UBSan) for FUZZ_SECONDS, from a seed corpus
-# of valid files of every version; findings are written to $(FUZZ_BUILD)/findings.
+# The fuzz targets (clang, libFuzzer, ASan, UBSan), each for FUZZ_SECONDS from a seed corpus:
+# opening scenario files (valid files of every version) with inputs up to 64 KB, then again with
+# inputs up to 16 MB, long enough for a stored row count that once asked for gigabytes; and
+# reading data packets. Findings are written to $(FUZZ_BUILD)/findings.
+FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+             -artifact_prefix=$(FUZZ_BUILD)/findings/ -print_final_stats=1
 fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_ARGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scenario_file_fuzzer scenario_file_seeds
-	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
-	$(FUZZ_BUILD)/scenario_file_seeds $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/scenario_file_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
-	    -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/findings/ \
-	    $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) \
+	      --target scenario_file_fuzzer data_packet_fuzzer scenario_file_seeds
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-packets $(FUZZ_BUILD)/corpus-large \
+	         $(FUZZ_BUILD)/findings
+	$(FUZZ_BUILD)/scenario_file_seeds $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-packets \
+	    $(FUZZ_BUILD)/corpus-large
+	$(FUZZ_BUILD)/scenario_file_fuzzer $(FUZZ_FLAGS) -max_len=65536 $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/scenario_file_fuzzer $(FUZZ_FLAGS) -max_len=16777216 \
+	    $(FUZZ_BUILD)/corpus-large $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/data_packet_fuzzer $(FUZZ_FLAGS) -max_len=65536 $(FUZZ_BUILD)/corpus-packets
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
