@@ -16,18 +16,28 @@ std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// A number typed as text that `accepts` takes; otherwise the text, quoted, and `refusal`. An
+// option read into an integer gets the number's plain digits ("1,000" becomes "1000").
+CLI::Validator numberCheck(bool (*accepts)(double), const char* refusal, const char* description,
+                           bool intoInteger = false) {
+    return CLI::Validator(
+        [accepts, refusal, intoInteger](std::string& text) -> std::string {
+            const std::optional<double> n = NumberFromText(text);
+            if (!n || !accepts(*n))
+                return inQuotes(text) + refusal;
+            if (intoInteger)
+                text = std::to_string(static_cast<long long>(*n));
+            return {};
+        },
+        description);
+}
+
 } // namespace
 
 CLI::Validator IterationCount() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const std::optional<double> n = NumberFromText(text);
-            if (!n || (*n != 1000 && *n != 5000 && *n != 10000))
-                return inQuotes(text) + " is not an iteration count; it takes 1000, 5000 or 10000";
-            text = std::to_string(static_cast<int>(*n));
-            return {};
-        },
-        "1000|5000|10000");
+    return numberCheck([](double n) { return n == 1000 || n == 5000 || n == 10000; },
+                       " is not an iteration count; it takes 1000, 5000 or 10000",
+                       "1000|5000|10000", true);
 }
 
 CLI::Validator Seed() {
@@ -46,26 +56,15 @@ CLI::Validator Seed() {
 }
 
 CLI::Validator ChancePercent() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const std::optional<double> n = NumberFromText(text);
-            if (!n || *n < 0 || *n > 100)
-                return inQuotes(text) + " is not a chance; it takes a percentage from 0 to 100";
-            return {};
-        },
-        "0..100");
+    return numberCheck([](double n) { return n >= 0 && n <= 100; },
+                       " is not a chance; it takes a percentage from 0 to 100", "0..100");
 }
 
 CLI::Validator MoneyTarget() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            if (!NumberFromText(text))
-                return inQuotes(text) +
+    return numberCheck([](double) { return true; },
                        " is not a gross margin target; it takes an amount in dollars such as "
-                       "20000, 20,000 or -5000";
-            return {};
-        },
-        "DOLLARS");
+                       "20000, 20,000 or -5000",
+                       "DOLLARS");
 }
 
 CLI::Validator ChartFolder() {
