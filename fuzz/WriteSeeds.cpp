@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpora: a valid scenario file of each version into the first folder;
 // data packets (the store of the sample farm, a change-logged store, the small built-in tables)
-// into the second; and into the third, for the run with large inputs, a 4 MB scenario file whose
-// store claims 300 000 blank rows, the shape that once asked for gigabytes.
+// into the second; and into the third, for the run with large inputs, an 8 MB scenario file whose
+// store claims 600 000 blank rows, the shape that once asked for gigabytes.
 
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +62,7 @@ void writeLargeFiles(const std::filesystem::path& dir) {
     FarmState sample;
     FillSample(sample);
     std::vector<std::uint8_t> packet = WriteDataPacket(sample.store);
-    constexpr std::uint32_t kRows = 300000;
+    constexpr std::uint32_t kRows = 600000;
     const std::size_t nullBytes = (kStoreFieldCount + 3) / 4;
     for (std::uint32_t r = sample.store.StoredRowCount(); r < kRows; ++r) {
         packet.push_back(0);
@@ -73,7 +73,7 @@ void writeLargeFiles(const std::filesystem::path& dir) {
     FileLayout layout;
     layout.version = 909;
     layout.packet = std::move(packet);
-    WriteAll(dir / "v909-300000-rows.crs", BuildFile(layout));
+    WriteAll(dir / "v909-600000-rows.crs", BuildFile(layout));
 }
 
 } // namespace
