@@ -22,9 +22,10 @@ inline constexpr double kValidEigenvalueTolerance = 1e-12;
 inline constexpr double kRepairEigenvalueFloor = 1e-8;
 
 // The Newton iteration stops when every diagonal element of its (unscaled) iterate is within this
-// of its target value, relative to the element's weight; the final scaling then makes the
-// diagonal exactly 1. The distance to the exact nearest matrix is of the same order.
-inline constexpr double kNearestCorrelationTolerance = 1e-11;
+// of its target value, relative to the element's weight (or when rounding keeps it from getting
+// closer); the final scaling then makes the diagonal exactly 1. The distance to the exact nearest
+// matrix is of the same order, below the effect of the eigenvalue floor.
+inline constexpr double kNearestCorrelationTolerance = 1e-9;
 
 // The largest absolute change of any correlation of a run's yield block and price block (0 when
 // the block was already valid).

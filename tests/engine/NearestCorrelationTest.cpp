@@ -131,37 +131,87 @@ TEST(NearestCorrelationMatrix, AgreesWithAlternatingProjections) {
             EXPECT_NEAR(nearest[i][j], reference[i][j], 1e-7) << i << "," << j;
 }
 
-TEST(RepairCorrelationBlock, TiedVariablesStayTiedAndTheRepairIsTheNearestThatKeepsThem) {
-    // Variables 0, 2 and 5 are one crop (identical rows), 1 and 4 another; 3 stands alone. The
-    // pairwise entries contradict each other.
-    const double a = 0.9, b = -0.7, c = 0.8;
-    const TMatrix target = FromRows({{1, a, 1, b, a, 1},
-                                     {a, 1, a, c, 1, a},
-                                     {1, a, 1, b, a, 1},
-                                     {b, c, b, 1, c, b},
-                                     {a, 1, a, c, 1, a},
-                                     {1, a, 1, b, a, 1}});
-    ASSERT_LT(SmallestEigenvalue(target), -0.1);
-    TMatrix A = target;
-    const double change = RepairCorrelationBlock(A, 0, 5);
-    ExpectCorrelationMatrix(A);
-    for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(A[0][k], A[2][k]) << k;
-        EXPECT_EQ(A[0][k], A[5][k]) << k;
-        EXPECT_EQ(A[1][k], A[4][k]) << k;
-    }
-    EXPECT_EQ(A[0][2], 1.0);
-    EXPECT_EQ(A[1][4], 1.0);
-
-    const TMatrix reference = DykstraNearestCorrelation(target, {0, 1, 0, 2, 1, 0});
-    double largest = 0;
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) {
-            EXPECT_NEAR(A[i][j], reference[i][j], 1e-6) << i << "," << j;
-            largest = std::max(largest, std::fabs(A[i][j] - target[i][j]));
+// A target of groups of variables: variables of one group correlate `within` (1: tied, like the
+// prices of two fields of one crop; below 1: alike, like the yields of two fields of one crop),
+// and members of two groups correlate between[g][h].
+TMatrix GroupedTarget(const std::vector<int>& groupOf, const std::vector<double>& within,
+                      const std::vector<std::vector<double>>& between) {
+    const int n = static_cast<int>(groupOf.size());
+    TMatrix m(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const auto g = static_cast<std::size_t>(groupOf[static_cast<std::size_t>(i)]);
+            const auto h = static_cast<std::size_t>(groupOf[static_cast<std::size_t>(j)]);
+            m[i][j] = i == j ? 1.0 : g == h ? within[g] : between[g][h];
         }
-    EXPECT_EQ(change, largest);
-    EXPECT_GT(change, 0.05);
+    return m;
+}
+
+TEST(RepairCorrelationBlock, TiedVariablesStayTiedAndTheRepairIsTheNearestThatKeepsThem) {
+    const struct Case {
+        const char* what;
+        std::vector<int> groupOf;
+        std::vector<double> within;
+        std::vector<std::vector<double>> between;
+    } cases[] = {
+        {"three crops' prices: variables 1, 3, 6 tied, and 2, 5",
+         {0, 1, 0, 2, 1, 0},
+         {1, 1, 1},
+         {{1, 0.9, -0.7}, {0.9, 1, 0.8}, {-0.7, 0.8, 1}}},
+        {"three crops' yields: alike but not tied",
+         {0, 1, 0, 2, 1, 0},
+         {0.8, 0.6, 1},
+         {{1, 0.9, -0.7}, {0.9, 1, 0.8}, {-0.7, 0.8, 1}}},
+        {"two tied pairs alike in all else, and three alike variables",
+         {0, 0, 1, 1, 2, 2, 2},
+         {1, 1, 0.9},
+         {{1, 0.2, -0.8}, {0.2, 1, -0.8}, {-0.8, -0.8, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMatrix target = GroupedTarget(c.groupOf, c.within, c.between);
+        ASSERT_LT(SmallestEigenvalue(target), -0.01);
+        TMatrix A = target;
+        const double change = RepairCorrelationBlock(A, 0, target.Rows() - 1);
+        ExpectCorrelationMatrix(A);
+
+        // The reference keeps the ties; variables that are only alike are free in it.
+        std::vector<int> ties(c.groupOf.size());
+        for (std::size_t i = 0; i < ties.size(); ++i)
+            ties[i] = c.within[static_cast<std::size_t>(c.groupOf[i])] == 1
+                          ? c.groupOf[i]
+                          : static_cast<int>(c.within.size() + i);
+        // Group numbers must run from 0 without gaps for the reference.
+        std::vector<int> numbers(ties.size());
+        std::vector<int> seen;
+        for (std::size_t i = 0; i < ties.size(); ++i) {
+            const auto it = std::find(seen.begin(), seen.end(), ties[i]);
+            numbers[i] = static_cast<int>(it - seen.begin());
+            if (it == seen.end())
+                seen.push_back(ties[i]);
+        }
+        const TMatrix reference = DykstraNearestCorrelation(target, numbers);
+        double largest = 0;
+        for (int i = 0; i < target.Rows(); ++i)
+            for (int j = 0; j < target.Rows(); ++j) {
+                EXPECT_NEAR(A[i][j], reference[i][j], 1e-6) << i << "," << j;
+                largest = std::max(largest, std::fabs(A[i][j] - target[i][j]));
+                if (numbers[static_cast<std::size_t>(i)] == numbers[static_cast<std::size_t>(j)]) {
+                    EXPECT_EQ(A[i][j], 1.0) << "tied " << i << "," << j;
+                }
+                if (c.groupOf[static_cast<std::size_t>(i)] ==
+                        c.groupOf[static_cast<std::size_t>(j)] &&
+                    i != j) {
+                    // Alike variables stay alike: their rows agree outside the pair.
+                    for (int k = 0; k < target.Rows(); ++k)
+                        if (k != i && k != j) {
+                            EXPECT_EQ(A[i][k], A[j][k]) << i << "," << j << " at " << k;
+                        }
+                }
+            }
+        EXPECT_EQ(change, largest);
+        EXPECT_GT(change, 0.01);
+    }
 }
 
 TEST(RepairCorrelationBlock, AValidBlockStaysBitForBit) {

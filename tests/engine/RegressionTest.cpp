@@ -25,9 +25,10 @@
 namespace tillwise {
 namespace {
 
-// Recorded on main after the correlation targets were repaired before sampling.
-constexpr std::uint64_t kResultsChecksum = 0xaf93b9717fa4741c;
-constexpr std::uint64_t kSamplesChecksum = 0x8a7d55177e5d8d0a;
+// Recorded after the correlation repair came to be solved on groups of alike variables (its last
+// digits differ from the repair of the whole block).
+constexpr std::uint64_t kResultsChecksum = 0x90bd64309468aca4;
+constexpr std::uint64_t kSamplesChecksum = 0x51863b7bf00c2395;
 
 // 64-bit FNV-1a over the bits of numbers and the bytes of texts.
 class Checksum {
