@@ -216,14 +216,23 @@ TEST_F(SamplingPass, FixedSeedReproducesTheRunBitForBit) {
         EXPECT_EQ(Row(i), firstRun[static_cast<std::size_t>(i - 1)]) << i;
 }
 
-// Two fields whose yields and prices both correlate 0.6: a valid target, used as it stands.
-TEST(TargetRepair, AValidTargetIsUsedBitForBitAndTheScoresReachIt) {
-    constexpr int kIterations = 10000;
+// An engine of the given number of variables and 10 000 iterations, ready for its inputs.
+class TargetRepair : public ::testing::Test {
+protected:
+    static constexpr int kIterations = 10000;
+    TargetRepair() : random(4242), engine(1, clock, random) {}
+    void Start(int variables) {
+        engine.Setup(variables, kIterations, 5);
+        engine.SamplingMethod = 1;
+    }
     ManualClock clock;
-    TRandom random(4242);
-    TRiskSimulation engine(1, clock, random);
-    engine.Setup(4, kIterations, 5);
-    engine.SamplingMethod = 1;
+    TRandom random;
+    TRiskSimulation engine;
+};
+
+// Two fields whose yields and prices both correlate 0.6: a valid target, used as it stands.
+TEST_F(TargetRepair, AValidTargetIsUsedBitForBitAndTheScoresReachIt) {
+    Start(4);
     const double triangles[4][3] = {{20, 35, 45}, {10, 30, 32}, {4, 5, 7}, {3, 3.5, 6}};
     for (int i = 0; i < 4; ++i)
         engine.getTriangle(i).SetValue(triangles[i][0], triangles[i][1], triangles[i][2]);
@@ -247,13 +256,8 @@ TEST(TargetRepair, AValidTargetIsUsedBitForBitAndTheScoresReachIt) {
 
 // A target no three variables can have, set on the engine directly: the sampling pass repairs
 // it before it factorises, so every variable keeps its own triangle's spread.
-TEST(TargetRepair, TheSamplingPassRepairsAnInvalidTargetBeforeItFactorises) {
-    constexpr int kIterations = 10000;
-    ManualClock clock;
-    TRandom random(99);
-    TRiskSimulation engine(1, clock, random);
-    engine.Setup(6, kIterations, 5);
-    engine.SamplingMethod = 1;
+TEST_F(TargetRepair, TheSamplingPassRepairsAnInvalidTargetBeforeItFactorises) {
+    Start(6);
     for (int i = 0; i < 6; ++i)
         engine.getTriangle(i).SetValue(10, 20 + i, 40);
     // Factorised as it stands, the third row of the factor would have length 4.
