@@ -1,14 +1,18 @@
 // The repair of a 32 x 32 target correlation block, which every run does once per block before it
 // factorises: a block built from the built-in correlation table, a block of pairwise values drawn
 // at random (much further from any correlation matrix), and the check alone of a valid block.
+// Last, both blocks of the measuring farm of bench_run, as its runs repair them.
 
 #include "data/DmRisk.h"
+#include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/Correlations.h"
 #include "engine/NearestCorrelation.h"
 #include "engine/Random.h"
 #include "engine/RiskSimulation.h"
+#include "engine/RunDriver.h"
+#include "testsupport/BenchFarm.h"
 #include "testsupport/ManualClock.h"
 
 #include <benchmark/benchmark.h>
@@ -68,8 +72,36 @@ void CheckValidYieldBlock(benchmark::State& state) {
     Repair(state, BuiltInTarget(), 1);
 }
 
+// 32 fields of 12 crops in risk area 7: fields of one crop are alike in the yield block and tied
+// in the price block, and both blocks need the repair.
+void RepairMeasuringFarmBlocks(benchmark::State& state) {
+    TdmRisk dm(BuiltInTablePacket);
+    TTable record("record", FieldRecordFields());
+    testing::AppendBenchFarm(record, 1, kFields);
+    std::vector<CorrelationField> fields;
+    for (record.First(); !record.Eof(); record.Next()) {
+        const RunField f = RunFieldFromRecord(record);
+        fields.push_back({f.Crop, f.SFI == kIrrigatedLandUse});
+    }
+    ManualClock clock;
+    TRandom random(1);
+    TRiskSimulation engine(1, clock, random);
+    engine.Setup(2 * kFields, 1000, 5);
+    SetupCorrelations(engine, fields, testing::kBenchRiskArea, dm.cdsPYMatrix);
+    const TMatrix target = engine.XR0;
+    CorrelationAdjustment adjustment;
+    for (auto _ : state) {
+        engine.XR0 = target;
+        adjustment = engine.RepairCorrelations();
+        benchmark::DoNotOptimize(engine.XR0[1]);
+    }
+    state.counters["yield"] = adjustment.Yield;
+    state.counters["price"] = adjustment.Price;
+}
+
 BENCHMARK(RepairBuiltInPriceBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RepairRandomBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CheckValidYieldBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepairMeasuringFarmBlocks)->Unit(benchmark::kMicrosecond);
 
 } // namespace
