@@ -121,9 +121,12 @@ std::string UnusableNumberMessage(const RunField& f) {
     for (const auto& [value, label] : numbers) {
         if (!value)
             continue;
+        // A label read on its own: "or Share Crop - Land Owner %" continues the row above it.
         std::string name(label);
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
+        if (name.starts_with("or "))
+            name.erase(0, 3);
         if (!std::isfinite(*value))
             message = name + " is not a number.";
         else if (std::fabs(*value) > kLargestInput)

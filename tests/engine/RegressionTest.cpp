@@ -100,11 +100,13 @@ std::string Hex(std::uint64_t v) {
 
 TEST(Regression, ASeededRunOfTheFixedPlansGivesTheRecordedValues) {
     const bool baselineAsked = std::getenv(kBaselineCodeVariable) != nullptr;
-    if (baselineAsked)
+    if (baselineAsked) {
         EXPECT_FALSE(UseAvx2Code()) << "the baseline code runs when it is asked for";
+    }
 #if defined(__GNUC__) && defined(__x86_64__)
-    else if (__builtin_cpu_supports("avx2"))
+    else if (__builtin_cpu_supports("avx2")) {
         EXPECT_TRUE(UseAvx2Code()) << "a processor with AVX2 runs the AVX2 code";
+    }
 #endif
     std::printf("Sampling code: %s\n", UseAvx2Code() ? "AVX2" : "baseline");
 

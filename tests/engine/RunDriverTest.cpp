@@ -299,7 +299,7 @@ TEST_F(RunDriver, ChecksRefuseInOrderWithTheLastBlankNamed) {
          "Invalid data: Total Variable Costs is not a number. in Field # 1"},
         {"rent share not a number",
          [](auto& f) { f[0].C2 = std::numeric_limits<double>::quiet_NaN(); },
-         "Invalid data: or Share Crop - Land Owner % is not a number. in Field # 1"},
+         "Invalid data: Share Crop - Land Owner % is not a number. in Field # 1"},
         {"cash rent infinite", [](auto& f) { f[0].C1 = std::numeric_limits<double>::infinity(); },
          "Invalid data: Cash Rent is not a number. in Field # 1"},
         {"base coverage infinite",
