@@ -1,0 +1,389 @@
+#include "fields/CropFrame.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+
+#include "app/core/Dialogs.h"
+#include "data/DmRisk.h"
+#include "data/RiskTables.h"
+#include "fields/Crops.h"
+
+namespace tillwise {
+
+namespace {
+
+const FieldFormats kAcresFormat{"#,###", "#"};
+const FieldFormats kYieldFormat{"#,##0.0", "#.#"};
+const FieldFormats kMoneyFormat{"0.00", "#.##"};
+const FieldFormats kPercentFormat{"0", "#"};
+
+// Tags of the malt barley inputs, right of rows 9..13: row + 100.
+constexpr int kSecondPriceTag = 100;
+
+// Field positions copied from a same-crop column: YieldLow .. C, and the malt barley values.
+constexpr int kFirstCopied = 7; // YieldLow
+constexpr int kLastCopied = 39; // C
+constexpr int kFirstMalt = 48;  // MaltBarley .. PriceMost2
+constexpr int kLastMalt = 51;
+
+enum class RowColour { Window, Aqua, Lime, Yellow, ButtonFace };
+
+QColor ColourOf(RowColour c) {
+    switch (c) {
+    case RowColour::Aqua:
+        return AquaColour();
+    case RowColour::Lime:
+        return LimeColour();
+    case RowColour::Yellow:
+        return YellowColour();
+    case RowColour::ButtonFace:
+        return ButtonFaceColour();
+    case RowColour::Window:
+        break;
+    }
+    return WindowColour();
+}
+
+// The number rows from Seed down: B1..B14, the total B, C1..C7 and the total C.
+struct CostRow {
+    int row;
+    const char* field;
+    RowColour colour;
+};
+constexpr CostRow kCostRows[] = {
+    {16, "B1", RowColour::Aqua},       {17, "B2", RowColour::Aqua},  {18, "B3", RowColour::Aqua},
+    {19, "B4", RowColour::ButtonFace}, {20, "B5", RowColour::Aqua},  {21, "B6", RowColour::Aqua},
+    {22, "B7", RowColour::Aqua},       {23, "B8", RowColour::Aqua},  {24, "B9", RowColour::Aqua},
+    {25, "B10", RowColour::Aqua},      {26, "B11", RowColour::Aqua}, {27, "B12", RowColour::Aqua},
+    {28, "B13", RowColour::Aqua},      {29, "B14", RowColour::Aqua}, {30, "B", RowColour::Yellow},
+    {31, "C1", RowColour::Window},     {32, "C2", RowColour::Lime},  {33, "C3", RowColour::Lime},
+    {34, "C4", RowColour::Lime},       {35, "C5", RowColour::Lime},  {36, "C6", RowColour::Window},
+    {37, "C7", RowColour::Window},     {38, "C", RowColour::Yellow},
+};
+
+QString AccessibleName(const std::string& label, int fieldId) {
+    return QString::fromStdString(label) + QStringLiteral(", field %1").arg(fieldId);
+}
+
+} // namespace
+
+std::string FrameRowLabel(int row) {
+    if (row == 1)
+        return "Field Description";
+    if (row == 2)
+        return "Acres";
+    if (row == 5)
+        return "Unit";
+    if (row >= 3 && row <= kFrameRows)
+        return std::string(kInputRowLabels.at(row - 3));
+    return {};
+}
+
+QColor AquaColour() {
+    return {0, 255, 255};
+}
+QColor LimeColour() {
+    return {0, 255, 0};
+}
+QColor YellowColour() {
+    return {255, 255, 0};
+}
+QColor WindowColour() {
+    return QApplication::palette().color(QPalette::Base);
+}
+QColor ButtonFaceColour() {
+    return QApplication::palette().color(QPalette::Button);
+}
+
+void SetInputColour(QWidget* control, const QColor& colour) {
+    QPalette p = control->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Button, colour);
+    control->setPalette(p);
+}
+
+TCropFrame::TCropFrame(TCrops& crops, int fieldId, QWidget* parent)
+    : QFrame(parent), FieldID(fieldId), crops_(crops) {
+    ClientDataSet1.Define(FieldRecordFields());
+    Panel1 = new QFrame(this);
+    Panel1->setFrameShape(QFrame::NoFrame);
+    resize(SectionWidth, 803);
+    Panel1->setGeometry(0, 0, SectionWidth, 803);
+    hide();
+}
+
+TCropFrame::~TCropFrame() = default;
+
+QLineEdit* TCropFrame::MakeEdit(int row, std::string_view field, const FieldFormats& formats,
+                                bool readOnly) {
+    auto* edit = new QLineEdit(Panel1);
+    edit->setReadOnly(readOnly);
+    if (!formats.display.empty())
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bindings_.push_back(
+        std::make_unique<TEditBinding>(edit, ClientDataSet1, field, formats, crops_.Dialogs()));
+    if (row <= kFrameRows)
+        FrameFields[row] = edit;
+    return edit;
+}
+
+void TCropFrame::Place(QWidget* control, int row, int left, int width) {
+    control->setGeometry(left, (row % kSecondPriceTag) * kRowPitch - kRowPitch, width,
+                         kRowPitch - 1);
+}
+
+void TCropFrame::EnsureControls() {
+    if (HasControls())
+        return;
+    const int width = Panel1->width() - 8;
+    edits_[1] = MakeEdit(1, "Description", {});
+    edits_[2] = MakeEdit(2, "Acres", kAcresFormat);
+    DBLookupComboBoxCrop = new QComboBox(Panel1);
+    DBLookupComboBoxCrop->setMaxVisibleItems(28);
+    DBLookupComboBoxSFI = new QComboBox(Panel1);
+    FrameFields[3] = DBLookupComboBoxCrop;
+    FrameFields[4] = DBLookupComboBoxSFI;
+    FillChoices();
+    bindings_.push_back(
+        std::make_unique<TChoiceBinding>(DBLookupComboBoxCrop, ClientDataSet1, "Crop"));
+    bindings_.push_back(
+        std::make_unique<TChoiceBinding>(DBLookupComboBoxSFI, ClientDataSet1, "SFI"));
+    // The handler runs after the binding wrote the chosen crop into the record.
+    connect(DBLookupComboBoxCrop, &QComboBox::activated, this,
+            [this] { DBLookupComboBoxCropClick(); });
+    edits_[3] = MakeEdit(5, "Unit", {}, true);
+    const char* yields[] = {"YieldLow", "YieldHigh", "YieldMost"};
+    const char* prices[] = {"PriceLow", "PriceHigh", "PriceMost"};
+    const char* secondPrices[] = {"PriceLow2", "PriceHigh2", "PriceMost2"};
+    for (int i = 0; i < 3; ++i) {
+        edits_[4 + i] = MakeEdit(6 + i, yields[i], kYieldFormat);
+        edits_[7 + i] = MakeEdit(9 + i, prices[i], kMoneyFormat);
+    }
+    for (int i = 0; i < 3; ++i)
+        edits_[10 + i] = MakeEdit(kSecondPriceTag + 9 + i, secondPrices[i], kMoneyFormat);
+    DBCheckBoxCI = new QCheckBox(QStringLiteral("CI"), Panel1);
+    LabelMalt = new QLabel(QStringLiteral("% chance of malt"), Panel1);
+    DBCheckBoxSPE = new QCheckBox(QStringLiteral("SPE"), Panel1);
+    edits_[13] = MakeEdit(kSecondPriceTag + 13, "MaltBarley", kPercentFormat);
+    FrameFields[12] = DBCheckBoxCI;
+    FrameFields[13] = DBCheckBoxSPE;
+    bindings_.push_back(std::make_unique<TCheckBinding>(DBCheckBoxCI, ClientDataSet1, "Insurance"));
+    bindings_.push_back(std::make_unique<TCheckBinding>(DBCheckBoxSPE, ClientDataSet1, "SPE"));
+    DBLookupComboBoxCI = new QComboBox(Panel1);
+    FrameFields[14] = DBLookupComboBoxCI;
+    TTable& levels = crops_.Data().cdsCLevel;
+    for (levels.First(); !levels.Eof(); levels.Next())
+        DBLookupComboBoxCI->addItem(QString::fromStdString(levels.AsString("Description")),
+                                    levels.AsInteger("Code"));
+    bindings_.push_back(
+        std::make_unique<TChoiceBinding>(DBLookupComboBoxCI, ClientDataSet1, "CoverageLevel"));
+    DBEditCI = MakeEdit(15, "CoverageAdjustment", kMoneyFormat);
+    for (const CostRow& c : kCostRows) {
+        const std::string_view field = c.field;
+        const bool total = field == "B" || field == "C";
+        QLineEdit* edit = MakeEdit(c.row, field, kMoneyFormat, total);
+        SetInputColour(edit, ColourOf(c.colour));
+        const int n = total ? 0 : std::stoi(std::string(field.substr(1)));
+        (field[0] == 'B' ? costB_[n] : costC_[n]) = edit;
+        if (total)
+            edit->setFocusPolicy(Qt::NoFocus);
+    }
+
+    // Places, colours, names, and the tab order down the column.
+    QWidget* tabOrder[kFrameRows + 4] = {};
+    int tabs = 0;
+    for (int row = 1; row <= kFrameRows; ++row) {
+        QWidget* control = FrameFields[row];
+        Place(control, row, 4, width);
+        control->setAccessibleName(AccessibleName(FrameRowLabel(row), FieldID));
+        if (row == 12)
+            for (int i = 10; i <= 13; ++i)
+                tabOrder[tabs++] = edits_[i];
+        tabOrder[tabs++] = control;
+    }
+    for (int i = 0; i < 3; ++i)
+        edits_[10 + i]->setAccessibleName(
+            AccessibleName(FrameRowLabel(9 + i) + ", second price", FieldID));
+    edits_[13]->setAccessibleName(AccessibleName("% chance of malt", FieldID));
+    for (int i = 1; i < tabs; ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    SetInputColour(edits_[2], AquaColour());
+    SetInputColour(edits_[3], AquaColour());
+    for (int i = 10; i <= 12; ++i)
+        SetInputColour(edits_[i], AquaColour());
+    SetInputColour(edits_[13], LimeColour());
+    ColourPriceInputs();
+    ApplyInsuranceState();
+    UpdateBarleyLayout();
+}
+
+void TCropFrame::RefreshControls() {
+    for (auto& b : bindings_)
+        b->Refresh();
+}
+
+void TCropFrame::FillChoices() {
+    if (!DBLookupComboBoxCrop)
+        return;
+    TTable& crops = crops_.Data().cdsCrops;
+    TTable& landUses = crops_.Data().cdsSFI;
+    const QSignalBlocker blockCrop(DBLookupComboBoxCrop);
+    const QSignalBlocker blockSfi(DBLookupComboBoxSFI);
+    DBLookupComboBoxCrop->clear();
+    for (crops.First(); !crops.Eof(); crops.Next()) {
+        DBLookupComboBoxCrop->addItem(QString::fromStdString(crops.AsString("CropName")),
+                                      crops.AsInteger("Code"));
+        DBLookupComboBoxCrop->setItemData(DBLookupComboBoxCrop->count() - 1,
+                                          QString::fromStdString(crops.AsString("Unit")),
+                                          Qt::ToolTipRole);
+    }
+    DBLookupComboBoxSFI->clear();
+    for (landUses.First(); !landUses.Eof(); landUses.Next())
+        DBLookupComboBoxSFI->addItem(QString::fromStdString(landUses.AsString("Description")),
+                                     landUses.AsInteger("Code"));
+    RefreshControls();
+}
+
+void TCropFrame::SetSection(const QString& text, int image) {
+    SectionText = text;
+    SectionImageIndex = image;
+}
+
+void TCropFrame::UpdateSection(int left, int width) {
+    SectionLeft = left;
+    SectionWidth = width;
+    move(left, y());
+    resize(width, height());
+    Panel1->resize(width, Panel1->height());
+    if (!HasControls())
+        return;
+    for (int row = 1; row <= kFrameRows; ++row)
+        if (row < 9 || row > 11)
+            Place(FrameFields[row], row, 4, width - 8);
+    UpdateBarleyLayout();
+}
+
+int TCropFrame::Crop() const {
+    return Used() ? ClientDataSet1.AsInteger("Crop") : 0;
+}
+
+void TCropFrame::UpdateBarleyLayout() {
+    if (!HasControls())
+        return;
+    const bool malt = Crop() == kMaltBarleyCrop;
+    const int half = Panel1->width() / 2 - 3;
+    for (int i = 0; i < 3; ++i) {
+        Place(edits_[7 + i], 9 + i, 4, malt ? half : Panel1->width() - 8);
+        Place(edits_[10 + i], 9 + i, half, half);
+        edits_[10 + i]->setVisible(malt);
+    }
+    Place(LabelMalt, 12, half, half);
+    Place(edits_[13], 13, half, half);
+    LabelMalt->setVisible(malt);
+    edits_[13]->setVisible(malt);
+}
+
+void TCropFrame::SetEnabledColoured(QWidget* control, bool enabled) {
+    control->setEnabled(enabled);
+    SetInputColour(control, enabled ? WindowColour() : ButtonFaceColour());
+}
+
+void TCropFrame::ApplyInsuranceState() {
+    if (!HasControls() || !Used())
+        return;
+    const bool insured = ClientDataSet1.AsBoolean("Insurance");
+    SetEnabledColoured(DBLookupComboBoxCI, insured);
+    SetEnabledColoured(DBEditCI, insured);
+    SetEnabledColoured(costB_[4], insured);
+    // With 50 % coverage the spring price endorsement cannot be taken; it keeps its mark.
+    DBCheckBoxSPE->setEnabled(insured && ClientDataSet1.AsInteger("CoverageLevel") != 1);
+}
+
+void TCropFrame::ColourPriceInputs() {
+    if (!HasControls())
+        return;
+    const QColor colour = Crop() == kMaltBarleyCrop ? LimeColour() : AquaColour();
+    for (int i = 7; i <= 9; ++i)
+        SetInputColour(edits_[i], colour);
+}
+
+std::string TCropFrame::getCropName() {
+    if (!Used() || ClientDataSet1.IsNull("Crop"))
+        return "n/a";
+    TdmRisk& dm = crops_.Data();
+    return dm.FindCrop(Crop()) ? dm.cdsCrops.AsString("CropName") : "n/a";
+}
+
+void TCropFrame::DBLookupComboBoxCropClick() {
+    if (!Used())
+        return;
+    TTable& t = ClientDataSet1;
+    const int crop = t.FieldIndex("Crop");
+    if (!crops_.LocationChosen()) {
+        crops_.Dialogs().Message(MessageKind::Warning, "Warning",
+                                 "Warning:\rPlease select Soil Type and Risk Area first.");
+        WriteRecordField(t, crop, std::monostate{});
+        return;
+    }
+    WriteRecordField(t, t.FieldIndex("Insurance"), false);
+    TdmRisk& dm = crops_.Data();
+    if (dm.FindCrop(Crop()))
+        WriteRecordField(t, t.FieldIndex("Unit"), dm.cdsCrops.AsString("Unit"));
+    if (Crop() == kChickpeaCrop)
+        crops_.Dialogs().Message(
+            MessageKind::Warning, "Warning!",
+            "Information about this crop is scarce, and estimates have been used. Scenarios "
+            "that include large acreages may not be reliable. See User Guide for more "
+            "information.");
+    if (TCropFrame* same = crops_.SameCropColumn(*this)) {
+        CopySameCrop(*same);
+    } else {
+        for (int f = t.FieldIndex("YieldLow"); f <= t.FieldIndex("PriceMost"); ++f)
+            WriteRecordField(t, f, std::monostate{});
+        DBLookupComboBoxCI->setEnabled(false);
+        DBCheckBoxSPE->setEnabled(false);
+        DBCheckBoxCI->setEnabled(Crop() > 0);
+        DBLookupComboBoxSFI->setEnabled(Crop() > 0);
+        if (t.IsNull("SFI"))
+            WriteRecordField(t, t.FieldIndex("SFI"), 1);
+        SetEnabledColoured(costB_[4], false);
+    }
+    NoCropField = false;
+    UpdateBarleyLayout();
+    ColourPriceInputs();
+}
+
+void TCropFrame::CopySameCrop(TCropFrame& source) {
+    TTable& t = ClientDataSet1;
+    const TTable& s = source.ClientDataSet1;
+    crops_.DataLoading = true;
+    try {
+        for (int f = kFirstCopied; f <= kLastCopied; ++f)
+            WriteRecordField(t, f, s.Get(f));
+        WriteRecordField(t, t.FieldIndex("SFI"), s.Get(s.FieldIndex("SFI")));
+        if (Crop() == kMaltBarleyCrop)
+            for (int f = kFirstMalt; f <= kLastMalt; ++f)
+                WriteRecordField(t, f, s.Get(f));
+        const bool insured =
+            source.HasControls() ? source.DBCheckBoxCI->isChecked() : s.AsBoolean("Insurance");
+        for (QWidget* c : {static_cast<QWidget*>(DBLookupComboBoxCI),
+                           static_cast<QWidget*>(DBEditCI), static_cast<QWidget*>(costB_[4])})
+            SetEnabledColoured(c, insured);
+        DBCheckBoxSPE->setEnabled(insured);
+        if (!insured) {
+            WriteRecordField(t, t.FieldIndex("CoverageLevel"), std::monostate{});
+            WriteRecordField(t, t.FieldIndex("CoverageAdjustment"), std::monostate{});
+            WriteRecordField(t, t.FieldIndex("SPE"), false);
+        }
+    } catch (...) {
+        crops_.DataLoading = false;
+        throw;
+    }
+    crops_.DataLoading = false;
+}
+
+} // namespace tillwise

@@ -1,0 +1,82 @@
+#pragma once
+// TCrops: the ordered collection of the 32 field columns. It creates the columns, opens and
+// closes them, moves their records between the columns and the scenario store, and tracks the
+// row and column that have focus.
+//
+// Used columns always form an unbroken run from the left: opening a column opens every unused
+// one left of it, and closing one closes every used one right of it.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace tillwise {
+
+class IDialogs;
+class TCropFrame;
+class TdmRisk;
+
+inline constexpr int kMaxFields = 32;
+
+class TCrops {
+public:
+    TCrops(TdmRisk& dm, IDialogs& dialogs);
+    TCrops(const TCrops&) = delete;
+    TCrops& operator=(const TCrops&) = delete;
+
+    bool DataLoading = false;
+    int ScenarioNo = 0;
+    int ActiveRow = -1;
+    int ActiveCrop = 0;
+    int CropCount = 0;
+
+    // Told by the window: whether the farm's soil type and risk area are both chosen.
+    std::function<bool()> LocationChosen = [] { return false; };
+    // Told to the window: a column's header section changed its caption or picture.
+    std::function<void(int index)> OnSectionChanged;
+    // Told to the window: the active row moved from `oldRow` to `newRow` (labels, scroll sync).
+    std::function<void(int oldRow, int newRow)> OnActiveRowChanged;
+
+    TdmRisk& Data() const { return *dm_; }
+    IDialogs& Dialogs() const { return *dialogs_; }
+
+    // Appends one unused column, parented to `parent` (the scroll box's area).
+    TCropFrame* AddCrop(QWidget* parent);
+    void DeleteCrop(int index);
+    int Count() const { return static_cast<int>(list_.size()); }
+    TCropFrame* Crop(int index) const { return list_.at(index); }
+    // The column whose header section has the identifier `id` (its creation position).
+    TCropFrame* CropByID(int id) const;
+    // The first position whose header section holds x strictly inside; Count() when none does.
+    int CropIndexByX(int x) const;
+    TCropFrame* CropByX(int x) const;
+
+    void SetActiveRow(int newRow);
+    void CountCrops();
+
+    void LoadDataSet(int sNo);
+    void SaveDataSet();
+
+    // A click on a column's header section: an unused column opens it and every unused column
+    // to its left; a used one, once the user confirms, closes it and every column to its right.
+    void SectionClick(int index);
+    void AddFields(int index);
+    // Opens the first `count` columns when fewer are used (the start shows two).
+    void OpenAtLeast(int count);
+    void RemoveFields(int index);
+    // The first same-crop column of `column`: another used column growing the same crop.
+    TCropFrame* SameCropColumn(const TCropFrame& column) const;
+
+private:
+    void OpenColumn(TCropFrame& column);
+    void SectionChanged(int index);
+
+    TdmRisk* dm_;
+    IDialogs* dialogs_;
+    std::vector<TCropFrame*> list_; // owned by their Qt parent
+};
+
+} // namespace tillwise
