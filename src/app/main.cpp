@@ -1,22 +1,40 @@
 // Tillwise$: crop planning under risk.
+//
+// Two environment variables help to look at and measure the program:
+// TILLWISE_STARTUP_TIME=1 prints the milliseconds from start until the main window is shown;
+// TILLWISE_SCREENSHOT=file.png saves a picture of the shown window and ends the program.
+
+#include "app/MainForm.h"
+#include "app/QtDialogs.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    QElapsedTimer startup;
+    startup.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillwise$"));
 
-    // The main window with its field columns is still to come; until then the program shows its
-    // caption and says so.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020)"));
-    auto* label = new QLabel(QStringLiteral("Tillwise$ is being built: the field columns and the "
-                                            "scenario tools are not here yet."));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1024, 700);
+    tillwise::QtDialogs dialogs;
+    tillwise::TMainForm window(dialogs);
+    dialogs.SetParent(&window);
     window.show();
+
+    // Zero-delay timers run once the events of the first showing have been handled.
+    if (qEnvironmentVariableIsSet("TILLWISE_STARTUP_TIME"))
+        QTimer::singleShot(0, &window, [&startup] {
+            std::fprintf(stderr, "startup-ms %lld\n", static_cast<long long>(startup.elapsed()));
+        });
+    const QString screenshot = qEnvironmentVariable("TILLWISE_SCREENSHOT");
+    if (!screenshot.isEmpty())
+        QTimer::singleShot(500, &window, [&window, screenshot] {
+            window.grab().save(screenshot);
+            QApplication::quit();
+        });
     return QApplication::exec();
 }

@@ -1,0 +1,561 @@
+#include "app/MainForm.h"
+
+#include "app/Logo.h"
+#include "app/StatusBar.h"
+#include "data/RiskTables.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tillwise {
+
+namespace {
+
+constexpr int kClientWidth = 892;
+constexpr int kClientHeight = 636;
+constexpr int kCommandPanelWidth = 97;
+constexpr int kMinRowLabelPanelWidth = 200;
+constexpr int kRowLabelPanelHeight = 900;
+constexpr int kRowLabelPanelTop = 4;
+constexpr int kHeaderHeight = 21;
+constexpr int kTitleBarHeight = 34;
+constexpr int kScrollResyncMs = 10;
+
+const QColor kNavy(0x00, 0x00, 0x80);
+const QColor kTeal(0x00, 0x80, 0x80);
+
+// Button captions: "\r" breaks the line.
+constexpr const char* kRunCaption = "Run\rSimulation";
+constexpr const char* kScenarioCaption = "Scenario\rAnalysis";
+constexpr const char* kPrintCaption = "Input Data\rPreview";
+constexpr const char* kWelcomeCaption = "Welcome\rScreen";
+constexpr const char* kHelpCaption = "User Guide";
+
+struct HelpRow {
+    int row;
+    const char* topic;
+};
+constexpr std::array<HelpRow, 7> kHelpRows = {{{3, "InputOverview"},
+                                               {6, "InputPossibleYield"},
+                                               {9, "InputPossiblePrice"},
+                                               {12, "InputCropInsurance"},
+                                               {15, "InputIndividualBaseCoverage"},
+                                               {16, "InputCost"},
+                                               {31, "InputCashRent"}}};
+
+// The named faces first, then their metric-compatible free faces, so widths stay as designed.
+QFont PixelFont(const QString& family, int pixels, bool bold = false) {
+    QFont font;
+    font.setFamilies({family, family == QStringLiteral("Times New Roman")
+                                  ? QStringLiteral("Liberation Serif")
+                                  : QStringLiteral("Liberation Sans")});
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QString ShownCaption(const char* caption) {
+    return QString::fromLatin1(caption).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QString SpokenCaption(const char* caption) {
+    return QString::fromLatin1(caption).replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+} // namespace
+
+TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("MainForm"));
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
+    setWindowTitle(StartupCaption());
+    // The label panel is as wide as its longest label needs (plus the room of the help marker),
+    // so no label is clipped whatever font the system resolves.
+    int longest = 0;
+    for (int row = 1; row <= kRowCount; ++row)
+        longest = std::max(longest, fontMetrics().horizontalAdvance(RowLabelCaption(row)));
+    rowLabelPanelWidth_ = std::max(kMinRowLabelPanelWidth, longest + 16);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(buildCommandPanel());
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(buildTitleBar());
+    right->addWidget(buildInputArea(), 1);
+    body->addLayout(right, 1);
+    outer->addLayout(body, 1);
+    statusBar1_ = new TStatusBar(central);
+    outer->addWidget(statusBar1_);
+    setCentralWidget(central);
+
+    buildPopupMenu();
+    timerScrollBox_ = new QTimer(this);
+    timerScrollBox_->setObjectName(QStringLiteral("TimerScrollBox"));
+    timerScrollBox_->setSingleShot(true);
+    timerScrollBox_->setInterval(kScrollResyncMs);
+    connect(timerScrollBox_, &QTimer::timeout, this, [this] {
+        SyncHeader();
+        SyncRowLabels();
+    });
+
+    resize(kClientWidth, kClientHeight);
+    if (const QScreen* s = screen())
+        move(Placement(s->availableGeometry(), frameGeometry().size()));
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::StartupCaption() {
+    return QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020)") +
+           QString(28, QLatin1Char(' ')) + QStringLiteral("\u00a9 The Tillwise$ developers");
+}
+
+QPoint TMainForm::Placement(const QRect& screen, const QSize& frame) {
+    if (screen.width() <= 800)
+        return screen.topLeft();
+    return {screen.left() + (screen.width() - frame.width()) / 2,
+            screen.top() + (screen.height() - frame.height()) / 2};
+}
+
+QString TMainForm::RowLabelCaption(int row) {
+    // Rows 1, 2 and 5 have their own captions; the others show the input row labels, which list
+    // crop and land use first and skip "Acres" in their third place.
+    switch (row) {
+    case 1:
+        return QStringLiteral("Field Description");
+    case 2:
+        return QStringLiteral("Acres");
+    case 5:
+        return QStringLiteral("Unit");
+    default:
+        return QString::fromUtf8(kInputRowLabels.at(row - 3).data(),
+                                 qsizetype(kInputRowLabels.at(row - 3).size()));
+    }
+}
+
+bool TMainForm::IsHelpRow(int row) {
+    return !HelpTopic(row).isEmpty();
+}
+
+int TMainForm::Iterations() const {
+    static constexpr std::array<int, 3> kIterations = {1000, 5000, 10000};
+    const int checked = iterationGroup_->checkedId();
+    return checked >= 0 ? kIterations.at(checked) : kIterations.back();
+}
+
+std::array<QPushButton*, 5> TMainForm::CommandButtons() const {
+    return {bitBtnRun_, bitBtnScenario2_, bitBtnPrint_, bitBtnWelcome_, bitBtnHelp_};
+}
+
+std::array<QLabel*, 3> TMainForm::TitleLabels() const {
+    return {labelTitleLeft_, labelTitleCenter_, labelTitleRight_};
+}
+
+QWidget* TMainForm::buildCommandPanel() {
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("PanelCommands"));
+    panel->setFixedWidth(kCommandPanelWidth);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->setSpacing(6);
+    layout->addWidget(new TLogo(TLogo::Kind::Field), 0, Qt::AlignHCenter);
+
+    radioGroupIteration_ = new QGroupBox(QStringLiteral("Iterations"));
+    radioGroupIteration_->setObjectName(QStringLiteral("RadioGroupIteration"));
+    radioGroupIteration_->setToolTip(QStringLiteral("Set the number of simulation iteration"));
+    auto* radios = new QVBoxLayout(radioGroupIteration_);
+    radios->setContentsMargins(6, 4, 4, 4);
+    radios->setSpacing(2);
+    iterationGroup_ = new QButtonGroup(this);
+    const std::array<const char*, 3> counts = {"1000", "5000", "10000"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(QString::fromLatin1(counts[i]));
+        radio->setAccessibleName(QString::fromLatin1(counts[i]) + QStringLiteral(" iterations"));
+        iterationGroup_->addButton(radio, i);
+        radios->addWidget(radio);
+        iterationButtons_[i] = radio;
+    }
+    iterationButtons_[2]->setChecked(true);
+    // A click on an iteration choice runs the scenario with that many iterations.
+    connect(iterationGroup_, &QButtonGroup::idClicked, this, [this](int) { BitBtnRunClick(); });
+    layout->addWidget(radioGroupIteration_);
+
+    auto makeButton = [&](const char* name, const char* caption, const char* hint,
+                          void (TMainForm::*handler)()) {
+        auto* button = new QPushButton(ShownCaption(caption));
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(QString::fromLatin1(hint));
+        button->setAccessibleName(SpokenCaption(caption));
+        // Two-line captions need two text lines and a margin at every display scale.
+        button->setMinimumHeight(2 * button->fontMetrics().height() + 12);
+        button->setFocusPolicy(Qt::ClickFocus);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, handler);
+        layout->addWidget(button);
+        return button;
+    };
+    bitBtnRun_ = makeButton("BitBtnRun", kRunCaption, "Simulate the current scenario",
+                            &TMainForm::BitBtnRunClick);
+    bitBtnScenario2_ =
+        makeButton("BitBtnScenario2", kScenarioCaption, "Go to Scenarios Comparison Form",
+                   &TMainForm::BitBtnScenario2Click);
+    bitBtnPrint_ =
+        makeButton("BitBtnPrint", kPrintCaption, "Print Input Summary Report for current scenario",
+                   &TMainForm::BitBtnPrintClick);
+    bitBtnWelcome_ = makeButton("BitBtnWelcome", kWelcomeCaption, "Show Welcome Sscreen.",
+                                &TMainForm::BitBtnWelcomeClick);
+    bitBtnHelp_ = makeButton("BitBtnHelp", kHelpCaption, "Help for the Tillwise$",
+                             &TMainForm::BitBtnHelpClick);
+    layout->addStretch(1);
+    layout->addWidget(new TLogo(TLogo::Kind::Margin), 0, Qt::AlignHCenter);
+    return panel;
+}
+
+QWidget* TMainForm::buildTitleBar() {
+    panelTitle_ = new QWidget;
+    panelTitle_->setObjectName(QStringLiteral("PanelTitle"));
+    panelTitle_->setFixedHeight(kTitleBarHeight);
+    panelTitle_->installEventFilter(this);
+
+    labelTitleLeft_ = new QLabel(QStringLiteral("Tillwise$"), panelTitle_);
+    labelTitleLeft_->setObjectName(QStringLiteral("LabelTitleLeft"));
+    labelTitleLeft_->setFont(PixelFont(QStringLiteral("Times New Roman"), 20, true));
+    labelTitleLeft_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labelTitleCenter_ = new QLabel(QStringLiteral(" - Crop Planning Under Risk"), panelTitle_);
+    labelTitleCenter_->setObjectName(QStringLiteral("LabelTitleCenter"));
+    labelTitleCenter_->setFont(PixelFont(QStringLiteral("Arial"), 11));
+    labelTitleRight_ = new QLabel(QStringLiteral("2020"), panelTitle_);
+    labelTitleRight_->setObjectName(QStringLiteral("LabelTitleRight"));
+    labelTitleRight_->setFont(PixelFont(QStringLiteral("Times New Roman"), 19, true));
+    for (QLabel* label : TitleLabels()) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, label == labelTitleCenter_ ? kTeal : kNavy);
+        label->setPalette(pal);
+    }
+
+    auto makeButton = [&](const char* name, const char* caption, const char* hint,
+                          void (TMainForm::*handler)()) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), panelTitle_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(QString::fromLatin1(hint));
+        button->setAccessibleName(QString::fromLatin1(caption));
+        button->setFocusPolicy(Qt::ClickFocus);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+    bitBtnOpen_ = makeButton("BitBtnOpen", "Open", "Open input data from a file.",
+                             &TMainForm::BitBtnOpenClick);
+    bitBtnSave_ = makeButton("BitBtnSave", "Save", "Save the input data to a file.",
+                             &TMainForm::BitBtnSaveClick);
+    return panelTitle_;
+}
+
+// The three title labels sit centred: the left one, right-aligned, takes half of what the other
+// two and its own text leave, plus its text's room. Open and Save stand at the right end.
+void TMainForm::layOutTitle() {
+    const int w = panelTitle_->width();
+    const int h = panelTitle_->height();
+    const int leftWidth = (w - 295) / 2 + 110;
+    labelTitleLeft_->setGeometry(0, 0, std::max(0, leftWidth), h);
+    const int centerWidth = labelTitleCenter_->sizeHint().width();
+    labelTitleCenter_->setGeometry(leftWidth, 0, centerWidth, h);
+    labelTitleRight_->setGeometry(leftWidth + centerWidth + 4, 0,
+                                  labelTitleRight_->sizeHint().width(), h);
+    const QSize button(std::max(60, bitBtnOpen_->sizeHint().width()), h - 8);
+    bitBtnSave_->setGeometry(w - button.width() - 6, 4, button.width(), button.height());
+    bitBtnOpen_->setGeometry(w - 2 * button.width() - 10, 4, button.width(), button.height());
+}
+
+QWidget* TMainForm::buildInputArea() {
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("InputArea"));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    panelFileName_ = new QLabel;
+    panelFileName_->setObjectName(QStringLiteral("PanelFileName"));
+    panelFileName_->setAccessibleName(QStringLiteral("Scenario file"));
+    panelFileName_->setFrameShape(QFrame::Panel);
+    panelFileName_->setFrameShadow(QFrame::Sunken);
+    panelFileName_->setAlignment(Qt::AlignCenter);
+    panelFileName_->setFixedSize(rowLabelPanelWidth_, kHeaderHeight);
+    grid->addWidget(panelFileName_, 0, 0);
+
+    // The row labels stand on a tall panel inside a clipping frame, so the vertical scroll of
+    // the columns can move them along.
+    rowLabelClip_ = new QWidget;
+    rowLabelClip_->setFixedWidth(rowLabelPanelWidth_);
+    rowLabelClip_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rowLabelClip_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showPopup(rowLabelClip_, pos); });
+    panelRowLabels_ = new QWidget(rowLabelClip_);
+    panelRowLabels_->setObjectName(QStringLiteral("PanelRowLabels"));
+    panelRowLabels_->setAccessibleName(QStringLiteral("Row labels"));
+    panelRowLabels_->setGeometry(0, kRowLabelPanelTop, rowLabelPanelWidth_, kRowLabelPanelHeight);
+    buildRowLabels();
+    grid->addWidget(rowLabelClip_, 1, 0);
+
+    headerClip_ = new QWidget;
+    headerClip_->setFixedHeight(kHeaderHeight);
+    headerModel_ = new QStandardItemModel(0, kFieldCount, this);
+    headerControl1_ = new QHeaderView(Qt::Horizontal, headerClip_);
+    headerControl1_->setObjectName(QStringLiteral("HeaderControl1"));
+    headerControl1_->setAccessibleName(QStringLiteral("Field headers"));
+    headerControl1_->setToolTip(QStringLiteral("Click to add or delete fields."));
+    headerControl1_->setModel(headerModel_);
+    headerControl1_->setSectionsClickable(true);
+    headerControl1_->setHighlightSections(false);
+    headerControl1_->setSectionResizeMode(QHeaderView::Interactive);
+    headerControl1_->setMinimumSectionSize(50);
+    headerControl1_->setDefaultSectionSize(kSectionWidth);
+    headerControl1_->setDefaultAlignment(Qt::AlignCenter);
+    headerControl1_->setStretchLastSection(false);
+    // Until the field columns load a scenario, the sections read as they do at start: two open
+    // fields and the others offered for adding.
+    for (int i = 0; i < kFieldCount; ++i)
+        SetSectionText(i, i < 2 ? QStringLiteral("Field # %1").arg(i + 1)
+                                : QStringLiteral("Add field #%1").arg(i + 1));
+    connect(headerControl1_, &QHeaderView::sectionClicked, this,
+            &TMainForm::HeaderControl1SectionClick);
+    connect(headerControl1_, &QHeaderView::sectionResized, this, [this] {
+        const int scroll = scrollBox_->horizontalScrollBar()->value();
+        layOutColumnArea();
+        scrollBox_->horizontalScrollBar()->setValue(scroll);
+    });
+    grid->addWidget(headerClip_, 0, 1);
+
+    scrollBox_ = new QScrollArea;
+    scrollBox_->setObjectName(QStringLiteral("ScrollBox"));
+    scrollBox_->setAccessibleName(QStringLiteral("Field columns"));
+    scrollBox_->setFrameShape(QFrame::NoFrame);
+    scrollBox_->setWidgetResizable(false);
+    // The field columns are parented to this area, side by side under their header sections.
+    columnArea_ = new QWidget;
+    columnArea_->setObjectName(QStringLiteral("ColumnArea"));
+    frameLine_ = new QFrame(columnArea_);
+    frameLine_->setObjectName(QStringLiteral("FrameLine"));
+    frameLine_->setFrameShape(QFrame::VLine);
+    frameLine_->setFrameShadow(QFrame::Sunken);
+    scrollBox_->setWidget(columnArea_);
+    scrollBox_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(scrollBox_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showPopup(scrollBox_, pos); });
+    connect(scrollBox_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TMainForm::SyncHeader);
+    connect(scrollBox_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TMainForm::SyncRowLabels);
+    layOutColumnArea();
+    grid->addWidget(scrollBox_, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+    return area;
+}
+
+void TMainForm::buildRowLabels() {
+    const int width = rowLabelPanelWidth_;
+    QFont markerFont = font();
+    markerFont.setPointSize(12);
+    for (int row = 1; row <= kRowCount; ++row) {
+        auto* label = new QLabel(RowLabelCaption(row), panelRowLabels_);
+        label->setObjectName(QStringLiteral("RowLabel%1").arg(row));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(0, kRowPitch * row - 17, width - 10, kRowPitch - 4);
+        label->setProperty("tag", row);
+        rowLabels_[row - 1] = label;
+        if (!IsHelpRow(row))
+            continue;
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+        auto* marker = new QLabel(QStringLiteral("*"), panelRowLabels_);
+        marker->setFont(markerFont);
+        QPalette pal = marker->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        marker->setPalette(pal);
+        marker->setGeometry(width - 8, kRowPitch * row - 17, 8, kRowPitch);
+        marker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        helpMarkers_[row - 1] = marker;
+    }
+}
+
+// The header bar is as long as its sections; the area that holds the columns is as wide as
+// the sections plus the frame line and as high as a column.
+void TMainForm::layOutColumnArea() {
+    const int length = headerControl1_->length();
+    headerControl1_->resize(length + 2, kHeaderHeight);
+    frameLine_->setGeometry(length, 0, 2, kColumnHeight);
+    columnArea_->resize(length + 2, kColumnHeight);
+    SyncHeader();
+}
+
+void TMainForm::SetSectionText(int index, const QString& text) {
+    headerModel_->setHeaderData(index, Qt::Horizontal, text);
+}
+
+QString TMainForm::SectionText(int index) const {
+    return headerModel_->headerData(index, Qt::Horizontal).toString();
+}
+
+void TMainForm::SyncHeader() {
+    const int left = -scrollBox_->horizontalScrollBar()->value();
+    if (headerControl1_->x() != left)
+        headerControl1_->move(left, 0);
+}
+
+void TMainForm::SyncRowLabels() {
+    const int top = kRowLabelPanelTop - scrollBox_->verticalScrollBar()->value();
+    if (panelRowLabels_->y() != top)
+        panelRowLabels_->move(0, top);
+}
+
+void TMainForm::buildPopupMenu() {
+    popupMenu1_ = new QMenu(this);
+    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    popupMenu1_->addAction(QStringLiteral("Run Simulation"), this, &TMainForm::BitBtnRunClick);
+    popupMenu1_->addAction(QStringLiteral("Clear Current Scenario"), this,
+                           [this] { stillToCome(QStringLiteral("Clearing a scenario is")); });
+    QMenu* copyFrom = popupMenu1_->addMenu(QStringLiteral("Copy From"));
+    for (int s = 1; s <= 8; ++s)
+        copyFromItems_[s - 1] =
+            copyFrom->addAction(QStringLiteral("Scenario #%1").arg(s), this,
+                                [this] { stillToCome(QStringLiteral("Copying a scenario is")); });
+    popupMenu1_->addSeparator();
+    popupMenu1_->addAction(QStringLiteral("Add a New Field"), this,
+                           [this] { HeaderControl1SectionClick(-1); });
+    popupMenu1_->addSeparator();
+    popupMenu1_->addAction(QStringLiteral("Scenario Analysis"), this,
+                           &TMainForm::BitBtnScenario2Click);
+    popupMenu1_->addSeparator();
+    popupMenu1_->addAction(QStringLiteral("Print Input Data"), this, &TMainForm::BitBtnPrintClick);
+    popupMenu1_->addSeparator();
+    popupMenu1_->addAction(QStringLiteral("About Tillwise$"), this,
+                           [this] { stillToCome(QStringLiteral("The about page is")); });
+    connect(popupMenu1_, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
+}
+
+// Copying the current scenario onto itself is offered nowhere.
+void TMainForm::PopupMenu1Popup() {
+    for (int s = 1; s <= 8; ++s)
+        copyFromItems_[s - 1]->setEnabled(s != currentScenario_);
+}
+
+void TMainForm::showPopup(QWidget* source, const QPoint& pos) {
+    popupMenu1_->popup(source->mapToGlobal(pos));
+}
+
+void TMainForm::stillToCome(const QString& what) {
+    dialogs_.Message(
+        MessageKind::Information, "Information",
+        (what + QStringLiteral(" still to come in this version of Tillwise$.")).toStdString());
+}
+
+void TMainForm::BitBtnRunClick() {
+    stillToCome(QStringLiteral("The simulation run is"));
+}
+void TMainForm::BitBtnScenario2Click() {
+    stillToCome(QStringLiteral("The scenario comparison window is"));
+}
+void TMainForm::BitBtnPrintClick() {
+    stillToCome(QStringLiteral("The input summary report is"));
+}
+void TMainForm::BitBtnWelcomeClick() {
+    stillToCome(QStringLiteral("The welcome screen is"));
+}
+void TMainForm::BitBtnHelpClick() {
+    stillToCome(QStringLiteral("The user guide is"));
+}
+void TMainForm::BitBtnOpenClick() {
+    stillToCome(QStringLiteral("Opening a scenario file is"));
+}
+void TMainForm::BitBtnSaveClick() {
+    stillToCome(QStringLiteral("Saving a scenario file is"));
+}
+
+// A section click belongs to the field columns; -1 stands for "the first hidden field".
+void TMainForm::HeaderControl1SectionClick(int index) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&TMainForm::SectionClicked)))
+        emit SectionClicked(index);
+    else
+        stillToCome(QStringLiteral("Adding and deleting fields is"));
+}
+
+QString TMainForm::HelpTopic(int row) {
+    for (const HelpRow& h : kHelpRows)
+        if (h.row == row)
+            return QString::fromLatin1(h.topic);
+    return {};
+}
+
+void TMainForm::HelpLabelClick(int row) {
+    stillToCome(QStringLiteral("The help viewer (topic %1) is").arg(HelpTopic(row)));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    layOutTitle();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panelTitle_ && event->type() == QEvent::Resize) {
+        layOutTitle();
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (auto* button = qobject_cast<QPushButton*>(watched)) {
+        // Buttons take the focus as the mouse passes over them.
+        if (event->type() == QEvent::Enter)
+            button->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (!label || !IsHelpRow(label->property("tag").toInt()))
+        return false;
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave: {
+        const bool hover = event->type() == QEvent::Enter;
+        QFont f = label->font();
+        f.setBold(hover);
+        label->setFont(f);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, hover ? Qt::blue : Qt::black);
+        label->setPalette(pal);
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        HelpLabelClick(label->property("tag").toInt());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace tillwise

@@ -1,0 +1,150 @@
+#pragma once
+// The program's main window: the command panel on the left, the title bar, the input area (row
+// labels, the field header bar and the scroll box that holds the field columns) and the status
+// bar. The window only lays out and wires controls; commands whose windows are not built yet say
+// so through the dialog seam.
+
+#include "app/core/Dialogs.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class QAbstractButton;
+class QButtonGroup;
+class QFrame;
+class QGroupBox;
+class QHeaderView;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStandardItemModel;
+class QTimer;
+
+namespace tillwise {
+
+class TStatusBar;
+
+class TMainForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kRowCount = 38;
+    static constexpr int kFieldCount = 32;
+    static constexpr int kRowPitch = 21;
+    static constexpr int kSectionWidth = 110;
+    static constexpr int kColumnHeight = 803;
+
+    explicit TMainForm(IDialogs& dialogs, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The start-up caption: the version line, 28 blanks and the ownership notice.
+    static QString StartupCaption();
+    // Top left corner on a screen at most 800 pixels wide, centred otherwise.
+    static QPoint Placement(const QRect& screen, const QSize& frame);
+    // The caption of row label k (1..38).
+    static QString RowLabelCaption(int row);
+    static bool IsHelpRow(int row);
+    // The help topic a help label opens; empty for other rows.
+    static QString HelpTopic(int row);
+
+    // Controls, for the field columns, the scenario tools and the tests.
+    QGroupBox* IterationGroup() const { return radioGroupIteration_; }
+    QRadioButton* IterationButton(int index) const { return iterationButtons_.at(index); }
+    int Iterations() const;
+    // The command panel's buttons from top to bottom.
+    std::array<QPushButton*, 5> CommandButtons() const;
+    QPushButton* OpenButton() const { return bitBtnOpen_; }
+    QPushButton* SaveButton() const { return bitBtnSave_; }
+    QWidget* TitleBar() const { return panelTitle_; }
+    std::array<QLabel*, 3> TitleLabels() const;
+    QLabel* FileNamePanel() const { return panelFileName_; }
+    QWidget* RowLabelPanel() const { return panelRowLabels_; }
+    QLabel* RowLabel(int row) const { return rowLabels_.at(row - 1); }
+    QLabel* HelpMarker(int row) const { return helpMarkers_.at(row - 1); }
+    QHeaderView* HeaderControl() const { return headerControl1_; }
+    QScrollArea* ScrollBox() const { return scrollBox_; }
+    // The widget inside the scroll box that parents the field columns.
+    QWidget* ColumnArea() const { return columnArea_; }
+    QFrame* FrameLine() const { return frameLine_; }
+    QMenu* PopupMenu() const { return popupMenu1_; }
+    TStatusBar* StatusBar() const { return statusBar1_; }
+    QTimer* ScrollTimer() const { return timerScrollBox_; }
+
+    // Header section texts; the field columns name their sections.
+    void SetSectionText(int index, const QString& text);
+    QString SectionText(int index) const;
+
+    // Re-align the header bar and the row labels with the scroll box's position.
+    void SyncHeader();
+    void SyncRowLabels();
+
+signals:
+    // A click on a field's header section (0-based); the field columns add or remove fields.
+    void SectionClicked(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildCommandPanel();
+    QWidget* buildTitleBar();
+    QWidget* buildInputArea();
+    void buildRowLabels();
+    void buildPopupMenu();
+    void layOutTitle();
+    void layOutColumnArea();
+    void showPopup(QWidget* source, const QPoint& pos);
+    void stillToCome(const QString& what);
+
+    void BitBtnRunClick();
+    void BitBtnScenario2Click();
+    void BitBtnPrintClick();
+    void BitBtnWelcomeClick();
+    void BitBtnHelpClick();
+    void BitBtnOpenClick();
+    void BitBtnSaveClick();
+    void HeaderControl1SectionClick(int index);
+    void HelpLabelClick(int row);
+    void PopupMenu1Popup();
+
+    IDialogs& dialogs_;
+    int currentScenario_ = 1;
+    bool shownOnce_ = false;
+    int rowLabelPanelWidth_ = 0;
+
+    QGroupBox* radioGroupIteration_ = nullptr;
+    QButtonGroup* iterationGroup_ = nullptr;
+    std::array<QRadioButton*, 3> iterationButtons_{};
+    QPushButton* bitBtnRun_ = nullptr;
+    QPushButton* bitBtnScenario2_ = nullptr;
+    QPushButton* bitBtnPrint_ = nullptr;
+    QPushButton* bitBtnWelcome_ = nullptr;
+    QPushButton* bitBtnHelp_ = nullptr;
+    QPushButton* bitBtnOpen_ = nullptr;
+    QPushButton* bitBtnSave_ = nullptr;
+    QWidget* panelTitle_ = nullptr;
+    QLabel* labelTitleLeft_ = nullptr;
+    QLabel* labelTitleCenter_ = nullptr;
+    QLabel* labelTitleRight_ = nullptr;
+    QLabel* panelFileName_ = nullptr;
+    QWidget* rowLabelClip_ = nullptr;
+    QWidget* panelRowLabels_ = nullptr;
+    std::array<QLabel*, kRowCount> rowLabels_{};
+    std::array<QLabel*, kRowCount> helpMarkers_{};
+    QWidget* headerClip_ = nullptr;
+    QStandardItemModel* headerModel_ = nullptr;
+    QHeaderView* headerControl1_ = nullptr;
+    QScrollArea* scrollBox_ = nullptr;
+    QWidget* columnArea_ = nullptr;
+    QFrame* frameLine_ = nullptr;
+    QMenu* popupMenu1_ = nullptr;
+    std::array<QAction*, 8> copyFromItems_{};
+    TStatusBar* statusBar1_ = nullptr;
+    QTimer* timerScrollBox_ = nullptr;
+};
+
+} // namespace tillwise

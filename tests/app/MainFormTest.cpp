@@ -1,0 +1,304 @@
+// The main window's shell: command panel, title bar, row labels, header bar, scroll re-sync,
+// popup menu and the commands whose windows are still to come, driven through real widgets.
+
+#include "app/MainForm.h"
+#include "app/StatusBar.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace tillwise {
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    MainFormTest() : form(dialogs) {
+        form.setAttribute(Qt::WA_DontShowOnScreen);
+        form.show();
+        QCoreApplication::processEvents();
+    }
+    // The texts of a menu's entries in order, "-" for a separator.
+    static QStringList Entries(const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+    QAction* MenuItem(const QString& text) const {
+        for (QAction* a : form.PopupMenu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    ScriptedDialogs dialogs;
+    TMainForm form;
+};
+
+TEST_F(MainFormTest, CaptionIsTheVersionLineThenTheOwnershipNotice) {
+    const QString head =
+        QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020)") + QString(28, ' ');
+    EXPECT_EQ(form.windowTitle(), TMainForm::StartupCaption());
+    ASSERT_TRUE(form.windowTitle().startsWith(head));
+    const QString notice = form.windowTitle().mid(head.size());
+    EXPECT_FALSE(notice.trimmed().isEmpty());
+    EXPECT_FALSE(notice.startsWith(' '));
+}
+
+TEST(MainFormPlacement, TopLeftOnSmallScreensCentredOtherwise) {
+    const QSize frame(900, 680);
+    EXPECT_EQ(TMainForm::Placement(QRect(0, 0, 800, 600), frame), QPoint(0, 0));
+    EXPECT_EQ(TMainForm::Placement(QRect(0, 0, 1920, 1080), frame), QPoint(510, 200));
+    EXPECT_EQ(TMainForm::Placement(QRect(1920, 30, 801, 1000), QSize(801, 600)), QPoint(1920, 230));
+}
+
+TEST_F(MainFormTest, CommandPanelCaptionsHintsAndOrder) {
+    struct Expected {
+        const char* shown;
+        const char* accessible;
+        const char* hint;
+    };
+    const Expected expected[] = {
+        {"Run\nSimulation", "Run Simulation", "Simulate the current scenario"},
+        {"Scenario\nAnalysis", "Scenario Analysis", "Go to Scenarios Comparison Form"},
+        {"Input Data\nPreview", "Input Data Preview",
+         "Print Input Summary Report for current scenario"},
+        {"Welcome\nScreen", "Welcome Screen", "Show Welcome Sscreen."},
+        {"User Guide", "User Guide", "Help for the Tillwise$"},
+    };
+    const auto buttons = form.CommandButtons();
+    int previousTop = form.IterationGroup()->geometry().bottom();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(expected[i].accessible);
+        EXPECT_EQ(buttons[i]->text(), QString::fromLatin1(expected[i].shown));
+        EXPECT_EQ(buttons[i]->accessibleName(), QString::fromLatin1(expected[i].accessible));
+        EXPECT_EQ(buttons[i]->toolTip(), QString::fromLatin1(expected[i].hint));
+        EXPECT_GT(buttons[i]->y(), previousTop);
+        previousTop = buttons[i]->y();
+        // No button is a tab stop, and every caption fits.
+        EXPECT_FALSE(buttons[i]->focusPolicy() & Qt::TabFocus);
+        EXPECT_LE(buttons[i]->sizeHint().height(), buttons[i]->height());
+        EXPECT_LE(buttons[i]->fontMetrics().boundingRect(QRect(), 0, buttons[i]->text()).width(),
+                  buttons[i]->width());
+    }
+}
+
+TEST_F(MainFormTest, IterationGroupOffersThreeCountsWithTenThousandChosen) {
+    EXPECT_EQ(form.IterationGroup()->title(), QStringLiteral("Iterations"));
+    EXPECT_EQ(form.IterationGroup()->toolTip(),
+              QStringLiteral("Set the number of simulation iteration"));
+    const char* counts[] = {"1000", "5000", "10000"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form.IterationButton(i)->text(), QString::fromLatin1(counts[i]));
+        EXPECT_FALSE(form.IterationButton(i)->accessibleName().isEmpty());
+    }
+    EXPECT_TRUE(form.IterationButton(2)->isChecked());
+    EXPECT_EQ(form.Iterations(), 10000);
+    dialogs.requests.clear();
+    QTest::mouseClick(form.IterationButton(1), Qt::LeftButton);
+    EXPECT_EQ(form.Iterations(), 5000);
+    // Choosing an iteration count runs the scenario, which is still to come.
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_NE(dialogs.requests[0].text.find("simulation run"), std::string::npos);
+}
+
+TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* says;
+    };
+    const auto buttons = form.CommandButtons();
+    const std::vector<Case> cases = {
+        {"Run", [&] { QTest::mouseClick(buttons[0], Qt::LeftButton); }, "simulation run"},
+        {"Scenario", [&] { QTest::mouseClick(buttons[1], Qt::LeftButton); },
+         "scenario comparison window"},
+        {"Print", [&] { QTest::mouseClick(buttons[2], Qt::LeftButton); }, "input summary report"},
+        {"Welcome", [&] { QTest::mouseClick(buttons[3], Qt::LeftButton); }, "welcome screen"},
+        {"Help", [&] { QTest::mouseClick(buttons[4], Qt::LeftButton); }, "user guide"},
+        {"Open", [&] { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); },
+         "Opening a scenario file"},
+        {"Save", [&] { QTest::mouseClick(form.SaveButton(), Qt::LeftButton); },
+         "Saving a scenario file"},
+        {"Header", [&] { emit form.HeaderControl()->sectionClicked(4); },
+         "Adding and deleting fields"},
+        {"Help label", [&] { QTest::mouseClick(form.RowLabel(16), Qt::LeftButton); },
+         "topic InputCost"},
+        {"About", [&] { MenuItem(QStringLiteral("About Tillwise$"))->trigger(); }, "about page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.requests.clear();
+        c.act();
+        ASSERT_EQ(dialogs.requests.size(), 1u);
+        const auto& r = dialogs.requests[0];
+        EXPECT_EQ(r.what, "message");
+        EXPECT_EQ(r.title, "Information");
+        EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("still to come"), std::string::npos) << r.text;
+    }
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormTest, TitleBarHasOpenAndSaveAndCentresItsLabels) {
+    EXPECT_EQ(form.OpenButton()->text(), QStringLiteral("Open"));
+    EXPECT_EQ(form.OpenButton()->toolTip(), QStringLiteral("Open input data from a file."));
+    EXPECT_EQ(form.SaveButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form.SaveButton()->toolTip(), QStringLiteral("Save the input data to a file."));
+    const auto labels = form.TitleLabels();
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("Tillwise$"));
+    EXPECT_TRUE(labels[1]->text().startsWith(QStringLiteral(" - ")));
+    EXPECT_EQ(labels[2]->text(), QStringLiteral("2020"));
+    EXPECT_EQ(labels[0]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(labels[0]->font().pixelSize(), 20);
+    EXPECT_EQ(labels[1]->font().pixelSize(), 11);
+    EXPECT_EQ(labels[2]->font().pixelSize(), 19);
+    EXPECT_EQ(labels[0]->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    EXPECT_EQ(labels[1]->palette().color(QPalette::WindowText), QColor(0, 0x80, 0x80));
+    for (int width : {892, 1300, 700}) {
+        form.resize(width, 636);
+        QCoreApplication::processEvents();
+        const int bar = form.TitleBar()->width();
+        SCOPED_TRACE(bar);
+        EXPECT_EQ(labels[0]->width(), (bar - 295) / 2 + 110);
+        EXPECT_EQ(labels[1]->x(), labels[0]->geometry().right() + 1);
+        EXPECT_GT(labels[2]->x(), labels[1]->geometry().right());
+    }
+}
+
+TEST_F(MainFormTest, RowLabelsCaptionsPlacesAndHelpMarkers) {
+    struct Row {
+        int row;
+        const char* caption;
+    };
+    const Row rows[] = {{1, "Field Description"},
+                        {2, "Acres"},
+                        {3, "Crops"},
+                        {4, "Stubble, Fallow or Irrigated"},
+                        {5, "Unit"},
+                        {6, "Worst Possible Yield/Acre"},
+                        {16, "Seed"},
+                        {30, "Total Variable Costs"},
+                        {31, "Cash Rent "},
+                        {32, "or Share Crop - Land Owner %"},
+                        {38, "Fixed Cash Costs"}};
+    for (const Row& r : rows)
+        EXPECT_EQ(form.RowLabel(r.row)->text(), QString::fromLatin1(r.caption)) << r.row;
+    const int panelWidth = form.RowLabelPanel()->width();
+    EXPECT_EQ(form.RowLabelPanel()->y(), 4);
+    const std::set<int> helpRows = {3, 6, 9, 12, 15, 16, 31};
+    for (int row = 1; row <= TMainForm::kRowCount; ++row) {
+        SCOPED_TRACE(row);
+        QLabel* label = form.RowLabel(row);
+        EXPECT_EQ(label->geometry().topLeft(), QPoint(0, 21 * row - 17));
+        EXPECT_EQ(label->width(), panelWidth - 10);
+        EXPECT_LE(label->sizeHint().width(), label->width()) << "clipped";
+        EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QLabel* marker = form.HelpMarker(row);
+        EXPECT_EQ(marker != nullptr, helpRows.count(row) == 1);
+        if (marker) {
+            EXPECT_EQ(marker->text(), QStringLiteral("*"));
+            EXPECT_EQ(marker->x(), panelWidth - 8);
+            EXPECT_EQ(marker->y(), label->y());
+            EXPECT_EQ(marker->palette().color(QPalette::WindowText), QColor(Qt::red));
+        }
+    }
+}
+
+TEST_F(MainFormTest, HelpLabelsTurnBlueAndBoldUnderTheMouse) {
+    QLabel* help = form.RowLabel(6);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(help, &enter);
+    EXPECT_TRUE(help->font().bold());
+    EXPECT_EQ(help->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(help, &leave);
+    EXPECT_FALSE(help->font().bold());
+    EXPECT_EQ(help->palette().color(QPalette::WindowText), QColor(Qt::black));
+    // A plain label does not react.
+    QLabel* plain = form.RowLabel(7);
+    QCoreApplication::sendEvent(plain, &enter);
+    EXPECT_FALSE(plain->font().bold());
+}
+
+TEST_F(MainFormTest, HeaderHasOneSectionPerFieldAndTheFrameLineAfterTheLast) {
+    QHeaderView* header = form.HeaderControl();
+    EXPECT_EQ(header->count(), TMainForm::kFieldCount);
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Click to add or delete fields."));
+    EXPECT_EQ(header->sectionSize(0), 110);
+    EXPECT_EQ(form.SectionText(0), QStringLiteral("Field # 1"));
+    EXPECT_EQ(form.SectionText(2), QStringLiteral("Add field #3"));
+    EXPECT_EQ(form.FrameLine()->x(), header->length());
+    EXPECT_EQ(form.FrameLine()->height(), TMainForm::kColumnHeight);
+    // Widening a section moves the frame line along.
+    header->resizeSection(3, 150);
+    EXPECT_EQ(form.FrameLine()->x(), header->length());
+    EXPECT_EQ(header->length(), 31 * 110 + 150);
+}
+
+TEST_F(MainFormTest, ScrollingMovesTheHeaderAndTheRowLabels) {
+    QScrollBar* horizontal = form.ScrollBox()->horizontalScrollBar();
+    QScrollBar* vertical = form.ScrollBox()->verticalScrollBar();
+    ASSERT_GT(horizontal->maximum(), 150);
+    ASSERT_GT(vertical->maximum(), 40);
+    horizontal->setValue(150);
+    EXPECT_EQ(form.HeaderControl()->x(), -150);
+    vertical->setValue(40);
+    EXPECT_EQ(form.RowLabelPanel()->y(), 4 - 40);
+    // The one-shot timer the field columns start re-aligns both.
+    form.HeaderControl()->move(0, 0);
+    form.RowLabelPanel()->move(0, 4);
+    form.ScrollTimer()->start();
+    EXPECT_TRUE(form.ScrollTimer()->isSingleShot());
+    EXPECT_EQ(form.ScrollTimer()->interval(), 10);
+    QTRY_COMPARE(form.HeaderControl()->x(), -150);
+    EXPECT_EQ(form.RowLabelPanel()->y(), -36);
+}
+
+TEST_F(MainFormTest, PopupMenuOrderAndCopyFromOfTheCurrentScenarioDisabled) {
+    const QStringList expected = {"Run Simulation",    "Clear Current Scenario",
+                                  "Copy From",         "-",
+                                  "Add a New Field",   "-",
+                                  "Scenario Analysis", "-",
+                                  "Print Input Data",  "-",
+                                  "About Tillwise$"};
+    EXPECT_EQ(Entries(form.PopupMenu()), expected);
+    QMenu* copyFrom = MenuItem(QStringLiteral("Copy From"))->menu();
+    ASSERT_NE(copyFrom, nullptr);
+    QStringList scenarios;
+    for (int s = 1; s <= 8; ++s)
+        scenarios << QStringLiteral("Scenario #%1").arg(s);
+    EXPECT_EQ(Entries(copyFrom), scenarios);
+    emit form.PopupMenu()->aboutToShow();
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(copyFrom->actions()[s]->isEnabled(), s != 0) << s + 1;
+    EXPECT_EQ(form.ScrollBox()->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(MainFormTest, EveryButtonAndInputHasAnAccessibleName) {
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, StatusBarStartsFullWithTheClockRunning) {
+    EXPECT_EQ(form.StatusBar()->ProgressValue(), 100);
+    QTRY_VERIFY(!form.StatusBar()->PanelText(TStatusBar::kClockPanel).isEmpty());
+    EXPECT_TRUE(form.StatusBar()->PanelText(TStatusBar::kClockPanel).startsWith(' '));
+}
+
+} // namespace
+} // namespace tillwise
