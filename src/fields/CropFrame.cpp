@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+
+#include <algorithm>
 
 #include "app/core/Dialogs.h"
 #include "data/DmRisk.h"
@@ -189,8 +192,6 @@ void TCropFrame::EnsureControls() {
         SetInputColour(edit, ColourOf(c.colour));
         const int n = total ? 0 : std::stoi(std::string(field.substr(1)));
         (field[0] == 'B' ? costB_[n] : costC_[n]) = edit;
-        if (total)
-            edit->setFocusPolicy(Qt::NoFocus);
     }
 
     // Places, colours, names, and the tab order down the column.
@@ -211,6 +212,9 @@ void TCropFrame::EnsureControls() {
     edits_[13]->setAccessibleName(AccessibleName("% chance of malt", FieldID));
     for (int i = 1; i < tabs; ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    tabOrder_.assign(tabOrder, tabOrder + tabs);
+    for (QWidget* control : tabOrder_)
+        control->installEventFilter(this);
     SetInputColour(edits_[2], AquaColour());
     SetInputColour(edits_[3], AquaColour());
     for (int i = 10; i <= 12; ++i)
@@ -355,6 +359,61 @@ void TCropFrame::DBLookupComboBoxCropClick() {
     NoCropField = false;
     UpdateBarleyLayout();
     ColourPriceInputs();
+}
+
+int TCropFrame::RowOf(const QWidget* control) const {
+    for (int row = 1; row <= kFrameRows; ++row)
+        if (FrameFields[row] == control)
+            return row;
+    for (int i = 10; i <= 13; ++i)
+        if (edits_[i] == control)
+            return i - 1; // the malt barley inputs stand in rows 9..12 and 13
+    return 0;
+}
+
+bool TCropFrame::Contains(const QWidget* widget) const {
+    return widget && Panel1->isAncestorOf(widget);
+}
+
+QWidget* TCropFrame::NextInput(QWidget* from, bool forward) const {
+    const auto at = std::find(tabOrder_.begin(), tabOrder_.end(), from);
+    if (at == tabOrder_.end())
+        return nullptr;
+    const int n = static_cast<int>(tabOrder_.size());
+    int i = static_cast<int>(at - tabOrder_.begin());
+    for (int step = 1; step < n; ++step) {
+        QWidget* candidate = tabOrder_[(i + (forward ? step : n - step)) % n];
+        if (candidate->isVisible() && candidate->isEnabled() &&
+            candidate->focusPolicy() != Qt::NoFocus)
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool TCropFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+        return false;
+    auto* control = static_cast<QWidget*>(watched);
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return false;
+    const bool entering = event->type() == QEvent::FocusIn;
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QFont font = edit->font();
+        font.setBold(entering);
+        edit->setFont(font);
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Text, entering ? QColor(Qt::blue) : QColor(Qt::black));
+        edit->setPalette(p);
+    }
+    if (entering) {
+        crops_.ActiveCrop = FieldID;
+        crops_.SetSectionImage(FieldID - 1, kImageFocused);
+        crops_.SetActiveRow(RowOf(control));
+    } else if (!Contains(QApplication::focusWidget()) && Used()) {
+        crops_.SetSectionImage(FieldID - 1, kImageUsed);
+    }
+    return false;
 }
 
 void TCropFrame::CopySameCrop(TCropFrame& source) {

@@ -80,6 +80,13 @@ public:
     // Handlers.
     void DBLookupComboBoxCropClick();
 
+    // Keyboard movement inside the column: the input after (or before) `from` in tab order that
+    // can take focus, round from the last row to the first; null when there is none.
+    QWidget* NextInput(QWidget* from, bool forward) const;
+    // The row (1..38) an input of this column stands in; 0 for anything else.
+    int RowOf(const QWidget* control) const;
+    bool Contains(const QWidget* widget) const;
+
     // The inputs, by the names the rest of the program uses.
     QLineEdit* DBEdit(int n) const { return edits_.at(n); }  // DBEdit1 .. DBEdit13
     QLineEdit* DBEditB(int n) const { return costB_.at(n); } // 0: the total B; 1..14
@@ -91,6 +98,10 @@ public:
     QCheckBox* DBCheckBoxCI = nullptr;
     QCheckBox* DBCheckBoxSPE = nullptr;
     QLabel* LabelMalt = nullptr;
+
+protected:
+    // Focus: the active row and column, the section picture, bold blue text while typing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* MakeEdit(int row, std::string_view field, const FieldFormats& formats,
@@ -104,6 +115,7 @@ private:
     std::array<QLineEdit*, 15> costB_{};
     std::array<QLineEdit*, 8> costC_{};
     std::vector<std::unique_ptr<TBinding>> bindings_;
+    std::vector<QWidget*> tabOrder_; // the inputs down the column
 };
 
 // Input colours.

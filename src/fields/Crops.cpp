@@ -1,5 +1,8 @@
 #include "fields/Crops.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "app/core/Dialogs.h"
 #include "data/DmRisk.h"
 #include "fields/CropFrame.h"
@@ -197,6 +200,51 @@ void TCrops::RemoveFields(int index) {
         SectionChanged(i);
     }
     CountCrops();
+}
+
+void TCrops::SetSectionImage(int index, int image) {
+    TCropFrame* column = CropByID(index);
+    if (!column || column->SectionImageIndex == image)
+        return;
+    column->SectionImageIndex = image;
+    SectionChanged(index);
+}
+
+bool TCrops::PreviewKey(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Up && key != Qt::Key_Down &&
+        key != Qt::Key_Left && key != Qt::Key_Right)
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    TCropFrame* column = CropByID(ActiveCrop - 1);
+    if (!column || !column->Contains(focus))
+        return false;
+    QWidget* target = nullptr;
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int step = key == Qt::Key_Right ? 1 : Count() - 1;
+        for (int i = (column->FieldID - 1 + step) % Count(); i != column->FieldID - 1;
+             i = (i + step) % Count()) {
+            if (list_[i]->Used()) {
+                if (ActiveRow > 0 && list_[i]->HasControls())
+                    target = list_[i]->FrameFields[ActiveRow];
+                break;
+            }
+        }
+    } else {
+        target = column->NextInput(focus, key != Qt::Key_Up);
+    }
+    if (target && target->isVisible() && target->isEnabled() &&
+        target->focusPolicy() != Qt::NoFocus)
+        target->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool TColumnKeyPreview::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    return crops_.PreviewKey(key->key());
 }
 
 TCropFrame* TCrops::SameCropColumn(const TCropFrame& column) const {

@@ -6,6 +6,7 @@
 // Used columns always form an unbroken run from the left: opening a column opens every unused
 // one left of it, and closing one closes every used one right of it.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,8 @@ class TdmRisk;
 inline constexpr int kMaxFields = 32;
 
 class TCrops {
+    friend class TCropFrame;
+
 public:
     TCrops(TdmRisk& dm, IDialogs& dialogs);
     TCrops(const TCrops&) = delete;
@@ -67,6 +70,14 @@ public:
     // Opens the first `count` columns when fewer are used (the start shows two).
     void OpenAtLeast(int count);
     void RemoveFields(int index);
+    // Keyboard movement between the inputs of the columns, as the window previews keys: Enter
+    // and Down go to the next input of the active column, Up to the previous, round from the
+    // last row to the first; Right and Left go to the active row of the next or previous used
+    // column, round from the last to the first. True when the key was taken (always for these
+    // keys while a column input has focus, so they never move a caret or change a choice).
+    bool PreviewKey(int key);
+    void SetSectionImage(int index, int image);
+
     // The first same-crop column of `column`: another used column growing the same crop.
     TCropFrame* SameCropColumn(const TCropFrame& column) const;
 
@@ -77,6 +88,18 @@ private:
     TdmRisk* dm_;
     IDialogs* dialogs_;
     std::vector<TCropFrame*> list_; // owned by their Qt parent
+};
+
+// Installed by the window (on the application): hands key presses to TCrops::PreviewKey.
+class TColumnKeyPreview : public QObject {
+public:
+    TColumnKeyPreview(TCrops& crops, QObject* parent = nullptr) : QObject(parent), crops_(crops) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TCrops& crops_;
 };
 
 } // namespace tillwise

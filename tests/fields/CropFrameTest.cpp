@@ -52,7 +52,6 @@ TEST_F(CropFrameTest, EveryRowHasItsNamedInputAndColour) {
     // The totals are shown, never typed.
     EXPECT_TRUE(column.DBEditB(0)->isReadOnly());
     EXPECT_TRUE(column.DBEditC(0)->isReadOnly());
-    EXPECT_EQ(column.DBEditB(0)->focusPolicy(), Qt::NoFocus);
     WriteRecordField(Record(3), Record(3).FieldIndex("B"), 123.456);
     EXPECT_EQ(column.DBEditB(0)->text(), "123.46");
 }
