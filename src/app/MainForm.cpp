@@ -5,6 +5,7 @@
 #include "data/RiskTables.h"
 
 #include <QButtonGroup>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -21,9 +22,11 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tillwise {
 
@@ -82,7 +85,10 @@ QString SpokenCaption(const char* caption) {
 
 } // namespace
 
-TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), paths_(std::move(paths)),
+      openDocument_(
+          [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }) {
     setObjectName(QStringLiteral("MainForm"));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowTitle(StartupCaption());
@@ -486,8 +492,17 @@ void TMainForm::BitBtnPrintClick() {
 void TMainForm::BitBtnWelcomeClick() {
     stillToCome(QStringLiteral("The welcome screen is"));
 }
+// The user guide is a document beside the program, opened in the system's viewer.
 void TMainForm::BitBtnHelpClick() {
-    stillToCome(QStringLiteral("The user guide is"));
+    const std::filesystem::path guide = paths_.UserGuide();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(guide, error)) {
+        openDocument_(QString::fromStdString(guide.string()));
+        return;
+    }
+    dialogs_.Message(MessageKind::Warning, "Warning!",
+                     "The User Guide can not be found. For more information, please contact"
+                     " the Tillwise$ information centre, telephone 1-800-555-0199.");
 }
 void TMainForm::BitBtnOpenClick() {
     stillToCome(QStringLiteral("Opening a scenario file is"));

@@ -5,11 +5,13 @@
 // so through the dialog seam.
 
 #include "app/core/Dialogs.h"
+#include "app/core/ProgramPaths.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -37,7 +39,8 @@ public:
     static constexpr int kSectionWidth = 110;
     static constexpr int kColumnHeight = 803;
 
-    explicit TMainForm(IDialogs& dialogs, QWidget* parent = nullptr);
+    // The program's paths name the files beside it (the user guide).
+    TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The start-up caption: the version line, 28 blanks and the ownership notice.
@@ -72,6 +75,10 @@ public:
     QMenu* PopupMenu() const { return popupMenu1_; }
     TStatusBar* StatusBar() const { return statusBar1_; }
     QTimer* ScrollTimer() const { return timerScrollBox_; }
+
+    // How a document is handed to the system's viewer; tests record it instead.
+    using DocumentOpener = std::function<void(const QString& path)>;
+    void SetDocumentOpener(DocumentOpener opener) { openDocument_ = std::move(opener); }
 
     // Header section texts; the field columns name their sections.
     void SetSectionText(int index, const QString& text);
@@ -112,6 +119,8 @@ private:
     void PopupMenu1Popup();
 
     IDialogs& dialogs_;
+    ProgramPaths paths_;
+    DocumentOpener openDocument_;
     int currentScenario_ = 1;
     bool shownOnce_ = false;
     int rowLabelPanelWidth_ = 0;

@@ -21,7 +21,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tillwise$"));
 
     tillwise::QtDialogs dialogs;
-    tillwise::TMainForm window(dialogs);
+    tillwise::TMainForm window(
+        dialogs, tillwise::ProgramPaths(QCoreApplication::applicationFilePath().toStdString()));
     dialogs.SetParent(&window);
     window.show();
 

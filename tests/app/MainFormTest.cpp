@@ -18,15 +18,23 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
 namespace tillwise {
 namespace {
 
+std::filesystem::path NoSuchFolder() {
+    return std::filesystem::temp_directory_path() / "tillwise-no-such-folder";
+}
+
 class MainFormTest : public ::testing::Test {
 protected:
-    MainFormTest() : form(dialogs) {
+    MainFormTest() : form(dialogs, ProgramPaths(NoSuchFolder() / "tillwise")) {
         form.setAttribute(Qt::WA_DontShowOnScreen);
         form.show();
         QCoreApplication::processEvents();
@@ -129,7 +137,6 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
          "scenario comparison window"},
         {"Print", [&] { QTest::mouseClick(buttons[2], Qt::LeftButton); }, "input summary report"},
         {"Welcome", [&] { QTest::mouseClick(buttons[3], Qt::LeftButton); }, "welcome screen"},
-        {"Help", [&] { QTest::mouseClick(buttons[4], Qt::LeftButton); }, "user guide"},
         {"Open", [&] { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); },
          "Opening a scenario file"},
         {"Save", [&] { QTest::mouseClick(form.SaveButton(), Qt::LeftButton); },
@@ -152,6 +159,35 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
         EXPECT_NE(r.text.find("still to come"), std::string::npos) << r.text;
     }
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormTest, UserGuideMissingIsAWarningWithTheContact) {
+    std::vector<QString> opened;
+    form.SetDocumentOpener([&](const QString& path) { opened.push_back(path); });
+    QTest::mouseClick(form.CommandButtons()[4], Qt::LeftButton);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Warning!");
+    EXPECT_EQ(dialogs.requests[0].kind, MessageKind::Warning);
+    const std::string start =
+        "The User Guide can not be found. For more information, please contact ";
+    EXPECT_EQ(dialogs.requests[0].text.substr(0, start.size()), start);
+    EXPECT_GT(dialogs.requests[0].text.size(), start.size() + 10);
+}
+
+TEST(MainFormUserGuide, APresentGuideOpensInTheViewerWithoutAQuestion) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path dir = folder.path().toStdString();
+    std::ofstream(dir / "UserGuide.pdf") << "%PDF-1.4\n";
+    ScriptedDialogs dialogs;
+    TMainForm form(dialogs, ProgramPaths(dir / "tillwise"));
+    std::vector<QString> opened;
+    form.SetDocumentOpener([&](const QString& path) { opened.push_back(path); });
+    QTest::mouseClick(form.CommandButtons()[4], Qt::LeftButton);
+    EXPECT_TRUE(dialogs.requests.empty());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QString::fromStdString((dir / "UserGuide.pdf").string()));
 }
 
 TEST_F(MainFormTest, TitleBarHasOpenAndSaveAndCentresItsLabels) {
