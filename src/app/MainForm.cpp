@@ -5,6 +5,7 @@
 #include "data/RiskTables.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -536,6 +537,21 @@ void TMainForm::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     layOutTitle();
+}
+
+// Closing offers to save first; Cancel keeps the window open, and a cancelled save still closes.
+void TMainForm::closeEvent(QCloseEvent* event) {
+    switch (dialogs_.Confirm("Confirm", "Do you want to save the input data?", true)) {
+    case Answer::Cancel:
+        event->ignore();
+        return;
+    case Answer::Yes:
+        BitBtnSaveClick();
+        break;
+    case Answer::No:
+        break;
+    }
+    event->accept();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

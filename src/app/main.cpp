@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     if (!screenshot.isEmpty())
         QTimer::singleShot(500, &window, [&window, screenshot] {
             window.grab().save(screenshot);
-            QApplication::quit();
+            QApplication::exit(0); // ends without the save prompt
         });
     return QApplication::exec();
 }

@@ -190,6 +190,39 @@ TEST(MainFormUserGuide, APresentGuideOpensInTheViewerWithoutAQuestion) {
     EXPECT_EQ(opened[0], QString::fromStdString((dir / "UserGuide.pdf").string()));
 }
 
+TEST(MainFormClose, AsksToSaveAndCancelKeepsTheWindowOpen) {
+    struct Case {
+        Answer answer;
+        bool stillOpen;
+        std::vector<std::string> asked; // what the dialogs were asked, in order
+    };
+    const Case cases[] = {
+        {Answer::Cancel, true, {"confirm"}},
+        {Answer::No, false, {"confirm"}},
+        // Yes saves first (saving is not wired yet, so it says so) and then closes.
+        {Answer::Yes, false, {"confirm", "message"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        ScriptedDialogs dialogs;
+        TMainForm form(dialogs, ProgramPaths(NoSuchFolder() / "tillwise"));
+        form.setAttribute(Qt::WA_DontShowOnScreen);
+        form.show();
+        dialogs.answers.push_back(c.answer);
+        form.close();
+        EXPECT_EQ(form.isVisible(), c.stillOpen);
+        std::vector<std::string> asked;
+        for (const auto& r : dialogs.requests)
+            asked.push_back(r.what);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(dialogs.requests.at(0).text, "Do you want to save the input data?");
+        if (c.stillOpen) {
+            dialogs.answers.push_back(Answer::No); // let the window go
+            form.close();
+        }
+    }
+}
+
 TEST_F(MainFormTest, TitleBarHasOpenAndSaveAndCentresItsLabels) {
     EXPECT_EQ(form.OpenButton()->text(), QStringLiteral("Open"));
     EXPECT_EQ(form.OpenButton()->toolTip(), QStringLiteral("Open input data from a file."));
