@@ -151,13 +151,13 @@ void TCropFrame::EnsureControls() {
     FrameFields[3] = DBLookupComboBoxCrop;
     FrameFields[4] = DBLookupComboBoxSFI;
     FillChoices();
-    bindings_.push_back(
-        std::make_unique<TChoiceBinding>(DBLookupComboBoxCrop, ClientDataSet1, "Crop"));
-    bindings_.push_back(
-        std::make_unique<TChoiceBinding>(DBLookupComboBoxSFI, ClientDataSet1, "SFI"));
+    bindings_.push_back(std::make_unique<TChoiceBinding>(DBLookupComboBoxCrop, ClientDataSet1,
+                                                         "Crop", crops_.Dialogs()));
+    bindings_.push_back(std::make_unique<TChoiceBinding>(DBLookupComboBoxSFI, ClientDataSet1, "SFI",
+                                                         crops_.Dialogs()));
     // The handler runs after the binding wrote the chosen crop into the record.
     connect(DBLookupComboBoxCrop, &QComboBox::activated, this,
-            [this] { DBLookupComboBoxCropClick(); });
+            [this] { RunUserAction(crops_.Dialogs(), [this] { DBLookupComboBoxCropClick(); }); });
     edits_[3] = MakeEdit(5, "Unit", {}, true);
     const char* yields[] = {"YieldLow", "YieldHigh", "YieldMost"};
     const char* prices[] = {"PriceLow", "PriceHigh", "PriceMost"};
@@ -174,16 +174,18 @@ void TCropFrame::EnsureControls() {
     edits_[13] = MakeEdit(kSecondPriceTag + 13, "MaltBarley", kPercentFormat);
     FrameFields[12] = DBCheckBoxCI;
     FrameFields[13] = DBCheckBoxSPE;
-    bindings_.push_back(std::make_unique<TCheckBinding>(DBCheckBoxCI, ClientDataSet1, "Insurance"));
-    bindings_.push_back(std::make_unique<TCheckBinding>(DBCheckBoxSPE, ClientDataSet1, "SPE"));
+    bindings_.push_back(std::make_unique<TCheckBinding>(DBCheckBoxCI, ClientDataSet1, "Insurance",
+                                                        crops_.Dialogs()));
+    bindings_.push_back(
+        std::make_unique<TCheckBinding>(DBCheckBoxSPE, ClientDataSet1, "SPE", crops_.Dialogs()));
     DBLookupComboBoxCI = new QComboBox(Panel1);
     FrameFields[14] = DBLookupComboBoxCI;
     TTable& levels = crops_.Data().cdsCLevel;
     for (levels.First(); !levels.Eof(); levels.Next())
         DBLookupComboBoxCI->addItem(QString::fromStdString(levels.AsString("Description")),
                                     levels.AsInteger("Code"));
-    bindings_.push_back(
-        std::make_unique<TChoiceBinding>(DBLookupComboBoxCI, ClientDataSet1, "CoverageLevel"));
+    bindings_.push_back(std::make_unique<TChoiceBinding>(DBLookupComboBoxCI, ClientDataSet1,
+                                                         "CoverageLevel", crops_.Dialogs()));
     DBEditCI = MakeEdit(15, "CoverageAdjustment", kMoneyFormat);
     for (const CostRow& c : kCostRows) {
         const std::string_view field = c.field;

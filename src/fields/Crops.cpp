@@ -68,6 +68,12 @@ TCropFrame* TCrops::CropByX(int x) const {
     return i < Count() ? list_[i] : nullptr;
 }
 
+void TCrops::RiskAreaChanged() {
+    dm_->Refilter();
+    for (TCropFrame* f : list_)
+        f->FillChoices();
+}
+
 void TCrops::SetActiveRow(int newRow) {
     const int oldRow = ActiveRow;
     ActiveRow = newRow;

@@ -57,6 +57,9 @@ public:
     int CropIndexByX(int x) const;
     TCropFrame* CropByX(int x) const;
 
+    // The farm's risk area changed: the crop and land use lists of every column follow it.
+    void RiskAreaChanged();
+
     void SetActiveRow(int newRow);
     void CountCrops();
 

@@ -21,6 +21,16 @@ void WriteRecordField(TTable& table, int field, const TValue& value) {
     table.Fields(field).SetValue(value);
 }
 
+bool RunUserAction(IDialogs& dialogs, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        dialogs.Message(MessageKind::Error, "Error", e.what());
+    }
+    return false;
+}
+
 TBinding::TBinding(QObject* control, TTable& table, std::string_view fieldName)
     : QObject(control), table_(&table), field_(table.FieldIndex(fieldName)) {
     if (field_ < 0)
@@ -66,13 +76,8 @@ bool TEditBinding::Commit() {
     if (!edit_->isModified() || !HasRecord())
         return true;
     committing_ = true;
-    bool written = false;
-    try {
-        WriteRecordField(Table(), Field(), edit_->text().toStdString());
-        written = true;
-    } catch (const std::exception& e) {
-        dialogs_->Message(MessageKind::Error, "Error", e.what());
-    }
+    const bool written = RunUserAction(
+        *dialogs_, [this] { WriteRecordField(Table(), Field(), edit_->text().toStdString()); });
     committing_ = false;
     if (written)
         Refresh();
@@ -106,10 +111,13 @@ bool TEditBinding::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Check boxes --------------------------------------------------------------------------------
 
-TCheckBinding::TCheckBinding(QCheckBox* box, TTable& table, std::string_view fieldName)
+TCheckBinding::TCheckBinding(QCheckBox* box, TTable& table, std::string_view fieldName,
+                             IDialogs& dialogs)
     : TBinding(box, table, fieldName), box_(box) {
-    connect(box_, &QCheckBox::clicked, this,
-            [this](bool checked) { WriteRecordField(Table(), Field(), checked); });
+    connect(box_, &QCheckBox::clicked, this, [this, &dialogs](bool checked) {
+        if (!RunUserAction(dialogs, [&] { WriteRecordField(Table(), Field(), checked); }))
+            Refresh();
+    });
     Refresh();
 }
 
@@ -120,12 +128,16 @@ void TCheckBinding::Refresh() {
 
 // --- Choices ------------------------------------------------------------------------------------
 
-TChoiceBinding::TChoiceBinding(QComboBox* box, TTable& table, std::string_view fieldName)
+TChoiceBinding::TChoiceBinding(QComboBox* box, TTable& table, std::string_view fieldName,
+                               IDialogs& dialogs)
     : TBinding(box, table, fieldName), box_(box) {
-    connect(box_, &QComboBox::activated, this, [this](int index) {
+    connect(box_, &QComboBox::activated, this, [this, &dialogs](int index) {
         const QVariant code = box_->itemData(index);
-        WriteRecordField(Table(), Field(),
-                         code.isValid() ? TValue{code.toInt()} : TValue{std::monostate{}});
+        if (!RunUserAction(dialogs, [&] {
+                WriteRecordField(Table(), Field(),
+                                 code.isValid() ? TValue{code.toInt()} : TValue{std::monostate{}});
+            }))
+            Refresh();
     });
     Refresh();
 }

@@ -12,6 +12,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <string>
 
 #include "data/Table.h"
@@ -27,6 +28,11 @@ class IDialogs;
 // Writes a value into the current record of `table`, putting the record into editing first.
 // Nothing happens when the table holds no record.
 void WriteRecordField(TTable& table, int field, const TValue& value);
+
+// Runs the work of one user action. A failure (a value the table refuses, a conversion, an
+// arithmetic or file error) shows the standard "Error" box and abandons the action; it never
+// leaves the event loop. False when it failed.
+bool RunUserAction(IDialogs& dialogs, const std::function<void()>& action);
 
 // The display and edit patterns of a number input; both empty for a text input.
 struct FieldFormats {
@@ -81,7 +87,7 @@ private:
 
 class TCheckBinding final : public TBinding {
 public:
-    TCheckBinding(QCheckBox* box, TTable& table, std::string_view fieldName);
+    TCheckBinding(QCheckBox* box, TTable& table, std::string_view fieldName, IDialogs& dialogs);
     void Refresh() override;
 
 private:
@@ -91,7 +97,7 @@ private:
 // A choice whose items carry the integer code stored in the field (item data).
 class TChoiceBinding final : public TBinding {
 public:
-    TChoiceBinding(QComboBox* box, TTable& table, std::string_view fieldName);
+    TChoiceBinding(QComboBox* box, TTable& table, std::string_view fieldName, IDialogs& dialogs);
     void Refresh() override;
 
 private:

@@ -165,5 +165,29 @@ TEST_F(CropFrameTest, SameCropCopiesYieldsPricesInsuranceAndCostsButNotTheFieldI
     EXPECT_FALSE(Column(2).DBEditCI->isEnabled());
 }
 
+TEST_F(CropFrameTest, CropListFollowsTheRiskArea) {
+    StoreRecord(1, 1, [](TTable& t) { t.FieldByName("Crop").SetInteger(kMaltBarley); });
+    crops->LoadDataSet(1);
+    QComboBox* list = Column(1).DBLookupComboBoxCrop;
+    EXPECT_GE(list->findData(kChickpeas), 0);
+    EXPECT_EQ(list->currentData().toInt(), kMaltBarley);
+    const int withChickpeas = list->count();
+    // A risk area without chickpeas: the list loses them.
+    TTable& all = dm->cdsCrops;
+    all.SetFiltered(false);
+    ASSERT_TRUE(all.Locate("Code", kChickpeas));
+    int without = -1;
+    for (int r = 0; r < kRiskAreaCount && without < 0; ++r)
+        if (!all.AsBoolean("RA" + std::to_string(r + 1)))
+            without = r;
+    all.SetFiltered(true);
+    ASSERT_GE(without, 0);
+    riskAreaIndex = without;
+    crops->RiskAreaChanged();
+    EXPECT_EQ(list->findData(kChickpeas), -1);
+    EXPECT_NE(list->count(), withChickpeas);
+    EXPECT_EQ(list->count(), dm->cdsCrops.RecordCount());
+}
+
 } // namespace
 } // namespace tillwise::testing

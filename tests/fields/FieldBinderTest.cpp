@@ -139,8 +139,8 @@ TEST_F(BinderFixture, CodeWritingTheFieldUpdatesEveryBoundControl) {
     for (int code = 1; code <= 4; ++code)
         choice->addItem(QString("level %1").arg(code), code);
     TEditBinding text(input, table, "Description", {}, dialogs);
-    TCheckBinding check(box, table, "Insurance");
-    TChoiceBinding level(choice, table, "Level");
+    TCheckBinding check(box, table, "Insurance", dialogs);
+    TChoiceBinding level(choice, table, "Level", dialogs);
     EXPECT_EQ(choice->currentText(), "level 2");
     EXPECT_FALSE(box->isChecked());
 
@@ -157,6 +157,15 @@ TEST_F(BinderFixture, CodeWritingTheFieldUpdatesEveryBoundControl) {
     choice->setCurrentIndex(0);
     emit choice->activated(0);
     EXPECT_EQ(table.AsInteger("Level"), 1);
+    // A choice the table refuses: the range message, and the choice shows the record again.
+    choice->addItem("level 7", 7);
+    choice->setCurrentIndex(4);
+    emit choice->activated(4);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].text,
+              "7 is not a valid value for field 'Level'. The allowed range is 1 to 4");
+    EXPECT_EQ(table.AsInteger("Level"), 1);
+    EXPECT_EQ(choice->currentIndex(), 0);
 
     // An emptied table shows nothing and takes nothing.
     table.Cancel();
