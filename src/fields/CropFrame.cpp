@@ -4,9 +4,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -147,6 +150,14 @@ void TCropFrame::EnsureControls() {
     edits_[2] = MakeEdit(2, "Acres", kAcresFormat);
     DBLookupComboBoxCrop = new QComboBox(Panel1);
     DBLookupComboBoxCrop->setMaxVisibleItems(28);
+    // The dropped list shows each crop's name and its unit side by side.
+    auto* cropView = new QTableView(DBLookupComboBoxCrop);
+    cropView->horizontalHeader()->hide();
+    cropView->verticalHeader()->hide();
+    cropView->setShowGrid(false);
+    cropView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cropView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBLookupComboBoxCrop->setView(cropView);
     DBLookupComboBoxSFI = new QComboBox(Panel1);
     FrameFields[3] = DBLookupComboBoxCrop;
     FrameFields[4] = DBLookupComboBoxSFI;
@@ -240,13 +251,17 @@ void TCropFrame::FillChoices() {
     const QSignalBlocker blockCrop(DBLookupComboBoxCrop);
     const QSignalBlocker blockSfi(DBLookupComboBoxSFI);
     DBLookupComboBoxCrop->clear();
+    auto* cropModel = static_cast<QStandardItemModel*>(DBLookupComboBoxCrop->model());
+    cropModel->setColumnCount(2);
     for (crops.First(); !crops.Eof(); crops.Next()) {
-        DBLookupComboBoxCrop->addItem(QString::fromStdString(crops.AsString("CropName")),
-                                      crops.AsInteger("Code"));
-        DBLookupComboBoxCrop->setItemData(DBLookupComboBoxCrop->count() - 1,
-                                          QString::fromStdString(crops.AsString("Unit")),
-                                          Qt::ToolTipRole);
+        auto* name = new QStandardItem(QString::fromStdString(crops.AsString("CropName")));
+        name->setData(crops.AsInteger("Code"), Qt::UserRole);
+        cropModel->appendRow(
+            {name, new QStandardItem(QString::fromStdString(crops.AsString("Unit")))});
     }
+    auto* cropView = static_cast<QTableView*>(DBLookupComboBoxCrop->view());
+    cropView->resizeColumnsToContents();
+    cropView->setMinimumWidth(cropView->horizontalHeader()->length() + 4);
     DBLookupComboBoxSFI->clear();
     for (landUses.First(); !landUses.Eof(); landUses.Next())
         DBLookupComboBoxSFI->addItem(QString::fromStdString(landUses.AsString("Description")),

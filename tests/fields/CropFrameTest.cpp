@@ -171,6 +171,11 @@ TEST_F(CropFrameTest, CropListFollowsTheRiskArea) {
     QComboBox* list = Column(1).DBLookupComboBoxCrop;
     EXPECT_GE(list->findData(kChickpeas), 0);
     EXPECT_EQ(list->currentData().toInt(), kMaltBarley);
+    // Each crop shows its unit beside its name.
+    ASSERT_TRUE(dm->FindCrop(kMaltBarley));
+    EXPECT_EQ(list->currentText(), QString::fromStdString(dm->cdsCrops.AsString("CropName")));
+    EXPECT_EQ(list->model()->index(list->currentIndex(), 1).data().toString(),
+              QString::fromStdString(dm->cdsCrops.AsString("Unit")));
     const int withChickpeas = list->count();
     // A risk area without chickpeas: the list loses them.
     TTable& all = dm->cdsCrops;
@@ -187,6 +192,29 @@ TEST_F(CropFrameTest, CropListFollowsTheRiskArea) {
     EXPECT_EQ(list->findData(kChickpeas), -1);
     EXPECT_NE(list->count(), withChickpeas);
     EXPECT_EQ(list->count(), dm->cdsCrops.RecordCount());
+}
+
+TEST_F(CropFrameTest, ColumnFollowsItsHeaderSectionAndMaltBarleySplitsThePrices) {
+    StoreRecord(1, 1, [](TTable& t) { t.FieldByName("Crop").SetInteger(kMaltBarley); });
+    StoreRecord(1, 2, [](TTable&) {});
+    crops->LoadDataSet(1);
+    Column(1).UpdateSection(0, 170);
+    Column(2).UpdateSection(170, 120);
+    EXPECT_EQ(Column(2).x(), 170);
+    EXPECT_EQ(Column(2).Panel1->width(), 120);
+    EXPECT_EQ(crops->CropIndexByX(100), 0);
+    EXPECT_EQ(crops->CropIndexByX(171), 1);
+    EXPECT_EQ(crops->CropByX(171), &Column(2));
+    EXPECT_EQ(crops->CropIndexByX(170), crops->Count()); // on a border: none
+    // Malt barley: two prices side by side, each half the panel less three.
+    const int half = 170 / 2 - 3;
+    EXPECT_EQ(Column(1).DBEdit(7)->width(), half);
+    EXPECT_EQ(Column(1).DBEdit(10)->geometry(), QRect(half, 8 * 21, half, 20));
+    EXPECT_EQ(Column(1).DBEdit(13)->x(), half);
+    EXPECT_EQ(Column(1).DBEdit(1)->width(), 170 - 8);
+    // Other crops: the price takes the panel less eight.
+    EXPECT_EQ(Column(2).DBEdit(7)->width(), 120 - 8);
+    EXPECT_FALSE(Column(2).DBEdit(10)->isVisible());
 }
 
 } // namespace
