@@ -128,6 +128,9 @@ QLineEdit* TCropFrame::MakeEdit(int row, std::string_view field, const FieldForm
                                 bool readOnly) {
     auto* edit = new QLineEdit(Panel1);
     edit->setReadOnly(readOnly);
+    const FieldDef& def = ClientDataSet1.Def(ClientDataSet1.FieldIndex(field));
+    if (def.type == FieldType::Text && def.size > 0)
+        edit->setMaxLength(def.size);
     if (!formats.display.empty())
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bindings_.push_back(
@@ -375,7 +378,25 @@ void TCropFrame::DBLookupComboBoxCropClick() {
     }
     NoCropField = false;
     UpdateBarleyLayout();
+    PriceInputEnter();
+}
+
+void TCropFrame::PriceInputEnter() {
     ColourPriceInputs();
+    if (Crop() != kMaltBarleyCrop || !crops_.OnMaltBarleyPrices || showingMaltPrices_)
+        return;
+    // Malt barley prices are entered in their own dialog; the column moves on to insurance.
+    showingMaltPrices_ = true;
+    crops_.OnMaltBarleyPrices(*this);
+    showingMaltPrices_ = false;
+    DBCheckBoxCI->setFocus(Qt::OtherFocusReason);
+}
+
+bool TCropFrame::IsPriceInput(const QWidget* control) const {
+    for (int i = 7; i <= 13; ++i)
+        if (edits_[i] == control)
+            return true;
+    return false;
 }
 
 int TCropFrame::RowOf(const QWidget* control) const {
@@ -427,6 +448,8 @@ bool TCropFrame::eventFilter(QObject* watched, QEvent* event) {
         crops_.ActiveCrop = FieldID;
         crops_.SetSectionImage(FieldID - 1, kImageFocused);
         crops_.SetActiveRow(RowOf(control));
+        if (IsPriceInput(control))
+            RunUserAction(crops_.Dialogs(), [this] { PriceInputEnter(); });
     } else if (!Contains(QApplication::focusWidget()) && Used()) {
         crops_.SetSectionImage(FieldID - 1, kImageUsed);
     }

@@ -79,6 +79,9 @@ public:
 
     // Handlers.
     void DBLookupComboBoxCropClick();
+    // Entering a price input: the prices take the crop's colour; for malt barley the window's
+    // malt barley prices dialog opens for this column, and the focus then goes to the CI box.
+    void PriceInputEnter();
 
     // Keyboard movement inside the column: the input after (or before) `from` in tab order that
     // can take focus, round from the last row to the first; null when there is none.
@@ -109,6 +112,7 @@ private:
     void Place(QWidget* control, int row, int left, int width);
     void SetEnabledColoured(QWidget* control, bool enabled);
     void CopySameCrop(TCropFrame& source);
+    bool IsPriceInput(const QWidget* control) const;
 
     TCrops& crops_;
     std::array<QLineEdit*, 14> edits_{};
@@ -116,6 +120,7 @@ private:
     std::array<QLineEdit*, 8> costC_{};
     std::vector<std::unique_ptr<TBinding>> bindings_;
     std::vector<QWidget*> tabOrder_; // the inputs down the column
+    bool showingMaltPrices_ = false;
 };
 
 // Input colours.

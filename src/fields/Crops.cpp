@@ -182,6 +182,14 @@ void TCrops::AddFields(int index) {
     CountCrops();
 }
 
+void TCrops::AddNewField() {
+    for (int i = 0; i < Count(); ++i)
+        if (!list_[i]->Used()) {
+            AddFields(i);
+            return;
+        }
+}
+
 void TCrops::OpenAtLeast(int count) {
     if (CropCount < count)
         AddFields(count - 1);

@@ -40,6 +40,8 @@ public:
     std::function<bool()> LocationChosen = [] { return false; };
     // Told to the window: a column's header section changed its caption or picture.
     std::function<void(int index)> OnSectionChanged;
+    // Shows the malt barley prices dialog, modally, bound to the column's record.
+    std::function<void(TCropFrame& column)> OnMaltBarleyPrices;
     // Told to the window: the active row moved from `oldRow` to `newRow` (labels, scroll sync).
     std::function<void(int oldRow, int newRow)> OnActiveRowChanged;
 
@@ -70,6 +72,8 @@ public:
     // to its left; a used one, once the user confirms, closes it and every column to its right.
     void SectionClick(int index);
     void AddFields(int index);
+    // "Add a New Field": opens the first unused column.
+    void AddNewField();
     // Opens the first `count` columns when fewer are used (the start shows two).
     void OpenAtLeast(int count);
     void RemoveFields(int index);

@@ -194,6 +194,29 @@ TEST_F(CropFrameTest, CropListFollowsTheRiskArea) {
     EXPECT_EQ(list->count(), dm->cdsCrops.RecordCount());
 }
 
+TEST_F(CropFrameTest, MaltBarleyPricesAreEnteredInTheirDialog) {
+    std::vector<int> shownFor;
+    crops->OnMaltBarleyPrices = [&](TCropFrame& column) { shownFor.push_back(column.FieldID); };
+    crops->LoadDataSet(1);
+    crops->OpenAtLeast(2);
+    // Choosing malt barley opens the dialog at once and then goes on to the CI box.
+    Column(2).DBLookupComboBoxCrop->setFocus();
+    Choose(Column(2).DBLookupComboBoxCrop, kMaltBarley);
+    EXPECT_EQ(shownFor, std::vector<int>{2});
+    EXPECT_TRUE(Column(2).DBCheckBoxCI->hasFocus());
+    EXPECT_EQ(Colour(Column(2).DBEdit(8)), LimeColour());
+    // So does entering one of its prices.
+    Column(2).DBEdit(9)->setFocus();
+    EXPECT_EQ(shownFor, (std::vector<int>{2, 2}));
+    EXPECT_TRUE(Column(2).DBCheckBoxCI->hasFocus());
+    // Other crops keep their prices in the column.
+    Choose(Column(1).DBLookupComboBoxCrop, kChickpeas);
+    Column(1).DBEdit(7)->setFocus();
+    EXPECT_TRUE(Column(1).DBEdit(7)->hasFocus());
+    EXPECT_EQ(Colour(Column(1).DBEdit(7)), AquaColour());
+    EXPECT_EQ(shownFor.size(), 2u);
+}
+
 TEST_F(CropFrameTest, ColumnFollowsItsHeaderSectionAndMaltBarleySplitsThePrices) {
     StoreRecord(1, 1, [](TTable& t) { t.FieldByName("Crop").SetInteger(kMaltBarley); });
     StoreRecord(1, 2, [](TTable&) {});

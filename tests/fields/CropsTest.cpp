@@ -60,6 +60,10 @@ TEST_F(ColumnsTest, AddingFieldFiveOpensThreeFourAndFive) {
     }
     EXPECT_FALSE(Column(6).isVisible());
     EXPECT_TRUE(dialogs.requests.empty());
+    // "Add a New Field" opens the first unused column.
+    crops->AddNewField();
+    EXPECT_EQ(crops->CropCount, 6);
+    EXPECT_EQ(Column(6).SectionText, "Field # 6");
 }
 
 TEST_F(ColumnsTest, RemovingFieldTwoOfFourAsksOnceAndClosesTheFieldsToItsRight) {
@@ -103,6 +107,7 @@ TEST_F(ColumnsTest, StoreReceivesTheColumnsOnlyWhenSaved) {
     EXPECT_EQ(crops->CropCount, 3);
     EXPECT_EQ(Column(1).DBEdit(1)->text(), "North quarter");
     EXPECT_EQ(Column(1).DBEdit(2)->text(), "160");
+    EXPECT_EQ(Column(1).DBEdit(1)->maxLength(), 50);
     EXPECT_EQ(Record(1).GetState(), TTable::State::Edit);
 
     // Typed into the column: the store keeps its value until the save.
