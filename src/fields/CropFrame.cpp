@@ -246,6 +246,13 @@ void TCropFrame::RefreshControls() {
         b->Refresh();
 }
 
+bool TCropFrame::CommitInputs() {
+    for (auto& b : bindings_)
+        if (auto* edit = dynamic_cast<TEditBinding*>(b.get()); edit && !edit->Commit())
+            return false;
+    return true;
+}
+
 void TCropFrame::FillChoices() {
     if (!DBLookupComboBoxCrop)
         return;

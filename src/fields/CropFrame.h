@@ -62,6 +62,9 @@ public:
     bool HasControls() const { return !bindings_.empty(); }
     // Shows the record's values in every input (after the record was replaced wholesale).
     void RefreshControls();
+    // Writes text still being typed into the record, as leaving its input would; false when the
+    // table refused it (the user has been told, the record keeps its value).
+    bool CommitInputs();
     // Refills the crop and land use choices after the risk area changed.
     void FillChoices();
 

@@ -127,9 +127,18 @@ void TCrops::LoadDataSet(int sNo) {
     CountCrops();
 }
 
-void TCrops::SaveDataSet() {
+bool TCrops::CommitInputs() {
+    for (TCropFrame* f : list_)
+        if (f->Used() && !f->CommitInputs())
+            return false;
+    return true;
+}
+
+bool TCrops::SaveDataSet() {
     if (ScenarioNo <= 0)
-        return;
+        return true;
+    if (!CommitInputs())
+        return false;
     for (int i = 0; i < Count(); ++i) {
         TTable& table = list_[i]->ClientDataSet1;
         if (!table.IsEmpty()) {
@@ -142,6 +151,7 @@ void TCrops::SaveDataSet() {
             dm_->DeleteFieldRecord();
         }
     }
+    return true;
 }
 
 void TCrops::SectionClick(int index) {

@@ -66,7 +66,11 @@ public:
     void CountCrops();
 
     void LoadDataSet(int sNo);
-    void SaveDataSet();
+    // Writes the columns back into the store. Text still being typed goes into its record first;
+    // when the table refuses it the save is abandoned (false) and the store keeps what it had.
+    bool SaveDataSet();
+    // Text still being typed in any column goes into its record (before a run reads them).
+    bool CommitInputs();
 
     // A click on a column's header section: an unused column opens it and every unused column
     // to its left; a used one, once the user confirms, closes it and every column to its right.

@@ -142,8 +142,29 @@ TEST_F(ColumnsTest, StoreReceivesTheColumnsOnlyWhenSaved) {
     EXPECT_EQ(Column(1).DBEdit(2)->text(), "1,250");
 }
 
+TEST_F(ColumnsTest, SaveTakesTextStillBeingTyped) {
+    crops->LoadDataSet(1);
+    crops->OpenAtLeast(2);
+    QLineEdit* seed = Column(2).DBEditB(1);
+    seed->setFocus();
+    QTest::keyClicks(seed, "18.5");
+    EXPECT_TRUE(crops->SaveDataSet());
+    ASSERT_TRUE(dm->FindFieldRecord(1, 2));
+    EXPECT_EQ(dm->cdsRisk.AsFloat("B1"), 18.5);
+
+    // Refused text abandons the save: the store keeps what it had.
+    seed->selectAll();
+    QTest::keyClicks(seed, "18.5.1");
+    EXPECT_FALSE(crops->SaveDataSet());
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Error");
+    ASSERT_TRUE(dm->FindFieldRecord(1, 2));
+    EXPECT_EQ(dm->cdsRisk.AsFloat("B1"), 18.5);
+    EXPECT_EQ(Record(2).AsFloat("B1"), 18.5);
+}
+
 TEST_F(ColumnsTest, SaveBeforeAnyLoadWritesNothing) {
-    crops->SaveDataSet();
+    EXPECT_TRUE(crops->SaveDataSet());
     EXPECT_EQ(dm->cdsRisk.RecordCount(), 0);
 }
 
