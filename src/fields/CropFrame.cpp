@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,16 +308,45 @@ void TCropFrame::UpdateBarleyLayout() {
     if (!HasControls())
         return;
     const bool malt = Crop() == kMaltBarleyCrop;
-    const int half = Panel1->width() / 2 - 3;
+    // Malt barley shares rows 9..13 between two inputs of half the panel, kept inside the
+    // column's margins of 4 with 2 between them.
+    const int width = Panel1->width();
+    const int half = width / 2 - 3;
+    const int secondLeft = half + 4;
     for (int i = 0; i < 3; ++i) {
-        Place(edits_[7 + i], 9 + i, 4, malt ? half : Panel1->width() - 8);
-        Place(edits_[10 + i], 9 + i, half, half);
+        Place(edits_[7 + i], 9 + i, 4, malt ? half - 2 : width - 8);
+        Place(edits_[10 + i], 9 + i, secondLeft, half - 2);
         edits_[10 + i]->setVisible(malt);
     }
-    Place(LabelMalt, 12, half, half);
-    Place(edits_[13], 13, half, half);
+    Place(DBCheckBoxCI, 12, 4, malt ? half - 2 : width - 8);
+    Place(DBCheckBoxSPE, 13, 4, malt ? half - 2 : width - 8);
+    // The caption may start right after the CI box's own caption, so it stays readable.
+    const int labelLeft = std::min(secondLeft, 4 + DBCheckBoxCI->sizeHint().width() + 2);
+    Place(LabelMalt, 12, labelLeft, width - 4 - labelLeft);
+    LabelMalt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Place(edits_[13], 13, secondLeft, half - 2);
+    FitLabelText(LabelMalt);
     LabelMalt->setVisible(malt);
     edits_[13]->setVisible(malt);
+}
+
+void TCropFrame::FitLabelText(QLabel* label) {
+    // A narrow column shrinks the caption, on two lines if need be, rather than cut it; the tip
+    // gives it in full.
+    QFont font = Panel1->font();
+    font.setPointSizeF(QFontInfo(font).pointSizeF());
+    const QRect box(0, 0, label->width(), label->height());
+    const auto fits = [&](int flags) {
+        const QRect need = QFontMetrics(font).boundingRect(box, flags, label->text());
+        return need.width() <= box.width() && need.height() <= box.height();
+    };
+    bool wrap = false;
+    while (font.pointSizeF() > 5 && !(wrap = false, fits(0)) &&
+           !(wrap = true, fits(Qt::TextWordWrap)))
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setWordWrap(wrap);
+    label->setFont(font);
+    label->setToolTip(label->text());
 }
 
 void TCropFrame::SetEnabledColoured(QWidget* control, bool enabled) {

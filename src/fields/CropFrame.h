@@ -116,6 +116,7 @@ private:
     void SetEnabledColoured(QWidget* control, bool enabled);
     void CopySameCrop(TCropFrame& source);
     bool IsPriceInput(const QWidget* control) const;
+    void FitLabelText(QLabel* label);
 
     TCrops& crops_;
     std::array<QLineEdit*, 14> edits_{};

@@ -229,15 +229,30 @@ TEST_F(CropFrameTest, ColumnFollowsItsHeaderSectionAndMaltBarleySplitsThePrices)
     EXPECT_EQ(crops->CropIndexByX(171), 1);
     EXPECT_EQ(crops->CropByX(171), &Column(2));
     EXPECT_EQ(crops->CropIndexByX(170), crops->Count()); // on a border: none
-    // Malt barley: two prices side by side, each half the panel less three.
-    const int half = 170 / 2 - 3;
-    EXPECT_EQ(Column(1).DBEdit(7)->width(), half);
-    EXPECT_EQ(Column(1).DBEdit(10)->geometry(), QRect(half, 8 * 21, half, 20));
-    EXPECT_EQ(Column(1).DBEdit(13)->x(), half);
+    // Malt barley: two prices side by side within the margins, 2 pixels apart.
+    const QRect first = Column(1).DBEdit(7)->geometry();
+    const QRect second = Column(1).DBEdit(10)->geometry();
+    EXPECT_EQ(first.left(), 4);
+    EXPECT_EQ(second.left(), first.right() + 1 + 2);
+    EXPECT_EQ(second.right() + 1, 170 - 4);
+    EXPECT_EQ(second.width(), first.width());
+    EXPECT_EQ(second.top(), 8 * 21);
+    EXPECT_EQ(Column(1).DBEdit(13)->x(), second.left());
     EXPECT_EQ(Column(1).DBEdit(1)->width(), 170 - 8);
     // Other crops: the price takes the panel less eight.
     EXPECT_EQ(Column(2).DBEdit(7)->width(), 120 - 8);
     EXPECT_FALSE(Column(2).DBEdit(10)->isVisible());
+    // The malt caption is never cut, even in a narrow column.
+    for (int width : {170, 110}) {
+        SCOPED_TRACE(width);
+        Column(1).UpdateSection(0, width);
+        const QLabel* malt = Column(1).LabelMalt;
+        const QRect need = QFontMetrics(malt->font())
+                               .boundingRect(QRect(QPoint(0, 0), malt->size()),
+                                             malt->wordWrap() ? Qt::TextWordWrap : 0, malt->text());
+        EXPECT_LE(need.width(), malt->width());
+        EXPECT_LE(need.height(), malt->height());
+    }
 }
 
 } // namespace
