@@ -441,10 +441,11 @@ int TCropFrame::RowOf(const QWidget* control) const {
     for (int row = 1; row <= kFrameRows; ++row)
         if (FrameFields[row] == control)
             return row;
-    for (int i = 10; i <= 13; ++i)
+    // The malt barley inputs: second prices in rows 9..11, the malt percentage in row 13.
+    for (int i = 10; i <= 12; ++i)
         if (edits_[i] == control)
-            return i - 1; // the malt barley inputs stand in rows 9..12 and 13
-    return 0;
+            return i - 1;
+    return edits_[13] == control ? 13 : 0;
 }
 
 bool TCropFrame::Contains(const QWidget* widget) const {

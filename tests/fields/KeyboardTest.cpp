@@ -105,6 +105,13 @@ TEST_F(KeyboardTest, FocusMarksTheActiveRowAndColumn) {
     Press(Qt::Key_Down);
     EXPECT_EQ(crops->ActiveRow, 7);
     EXPECT_EQ(rowChanges, (std::vector<std::pair<int, int>>{{-1, 6}, {6, 6}, {6, 7}}));
+    // The malt barley inputs beside rows 9..13 mark their own rows.
+    WriteRecordField(Record(3), Record(3).FieldIndex("Crop"), kMaltBarley);
+    Column(3).UpdateBarleyLayout();
+    for (int n : {10, 13}) {
+        Column(3).DBEdit(n)->setFocus();
+        EXPECT_EQ(crops->ActiveRow, n == 10 ? 9 : 13);
+    }
 }
 
 } // namespace
