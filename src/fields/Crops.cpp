@@ -34,6 +34,11 @@ QString UnusedCaption(int index) {
 
 TCrops::TCrops(TdmRisk& dm, IDialogs& dialogs) : dm_(&dm), dialogs_(&dialogs) {}
 
+TCrops::~TCrops() {
+    for (auto& column : list_)
+        delete column.data();
+}
+
 TCropFrame* TCrops::AddCrop(QWidget* parent) {
     const FlagScope loading(DataLoading);
     auto* frame = new TCropFrame(*this, Count() + 1, parent);
@@ -48,6 +53,10 @@ TCropFrame* TCrops::AddCrop(QWidget* parent) {
 void TCrops::DeleteCrop(int index) {
     delete list_.at(index);
     list_.erase(list_.begin() + index);
+}
+
+TCropFrame* TCrops::Crop(int index) const {
+    return list_.at(index);
 }
 
 TCropFrame* TCrops::CropByID(int id) const {

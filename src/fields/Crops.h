@@ -7,6 +7,7 @@
 // one left of it, and closing one closes every used one right of it.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,7 @@ class TCrops {
 
 public:
     TCrops(TdmRisk& dm, IDialogs& dialogs);
+    ~TCrops();
     TCrops(const TCrops&) = delete;
     TCrops& operator=(const TCrops&) = delete;
 
@@ -52,7 +54,7 @@ public:
     TCropFrame* AddCrop(QWidget* parent);
     void DeleteCrop(int index);
     int Count() const { return static_cast<int>(list_.size()); }
-    TCropFrame* Crop(int index) const { return list_.at(index); }
+    TCropFrame* Crop(int index) const;
     // The column whose header section has the identifier `id` (its creation position).
     TCropFrame* CropByID(int id) const;
     // The first position whose header section holds x strictly inside; Count() when none does.
@@ -98,7 +100,8 @@ private:
 
     TdmRisk* dm_;
     IDialogs* dialogs_;
-    std::vector<TCropFrame*> list_; // owned by their Qt parent
+    // Owned here; guarded, since a window that goes first takes its children with it.
+    std::vector<QPointer<TCropFrame>> list_;
 };
 
 // Installed by the window (on the application): hands key presses to TCrops::PreviewKey.

@@ -1,6 +1,7 @@
 // The collection of field columns: opening and closing fields, loading and saving a scenario.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "ColumnsFixture.h"
 
@@ -161,6 +162,28 @@ TEST_F(ColumnsTest, SaveTakesTextStillBeingTyped) {
     ASSERT_TRUE(dm->FindFieldRecord(1, 2));
     EXPECT_EQ(dm->cdsRisk.AsFloat("B1"), 18.5);
     EXPECT_EQ(Record(2).AsFloat("B1"), 18.5);
+}
+
+TEST_F(ColumnsTest, ColumnsGoWithTheCollectionOrWithTheirWindow) {
+    {
+        auto window = std::make_unique<QWidget>();
+        TCrops own(*dm, dialogs);
+        QPointer<TCropFrame> first = own.AddCrop(window.get());
+        QPointer<TCropFrame> second = own.AddCrop(window.get());
+        own.DeleteCrop(0);
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(own.Count(), 1);
+        EXPECT_EQ(own.Crop(0), second.data());
+        window.reset(); // the window goes first: the collection must not free them again
+        EXPECT_TRUE(second.isNull());
+    }
+    QWidget window;
+    QPointer<TCropFrame> column;
+    {
+        TCrops own(*dm, dialogs);
+        column = own.AddCrop(&window);
+    }
+    EXPECT_TRUE(column.isNull());
 }
 
 TEST_F(ColumnsTest, SaveBeforeAnyLoadWritesNothing) {
