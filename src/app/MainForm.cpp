@@ -1,9 +1,16 @@
 #include "app/MainForm.h"
 
 #include "app/Logo.h"
+#include "app/RunPlan.h"
 #include "app/StatusBar.h"
+#include "data/DmRisk.h"
 #include "data/RiskTables.h"
+#include "data/refdata/EmbeddedTables.h"
+#include "engine/RunContext.h"
+#include "fields/CropFrame.h"
+#include "fields/Crops.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -15,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -28,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace tillwise {
 
@@ -84,6 +91,27 @@ QString SpokenCaption(const char* caption) {
     return QString::fromLatin1(caption).replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
+// Runs the work of one event; whatever it throws shows the standard "Error" box and abandons
+// the action, so no input and no run can end the program.
+void AtEventBoundary(IDialogs& dialogs, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        dialogs.Message(MessageKind::Error, "Error", e.what());
+    } catch (...) {
+        dialogs.Message(MessageKind::Error, "Error", "An unexpected error abandoned the action.");
+    }
+}
+
+// The wait cursor for the length of a scope, also when the scope ends by an exception.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 } // namespace
 
 TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
@@ -130,9 +158,61 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     resize(kClientWidth, kClientHeight);
     if (const QScreen* s = screen())
         move(Placement(s->availableGeometry(), frameGeometry().size()));
+
+    // The data module with the built-in tables, and one run context over its tables that
+    // reports progress to the status bar.
+    dm_ = std::make_unique<TdmRisk>([](std::string_view name) { return BuiltInTablePacket(name); });
+    dm_->SetRiskAreaIndexSource([this] { return riskAreaIndex_; });
+    runContext_ = std::make_unique<TRunContext>(*dm_, clock_, random_, statusBar1_);
+    crops_ = std::make_unique<TCrops>(*dm_, dialogs_);
+    crops_->LocationChosen = [this] { return soilTypeIndex_ >= 0 && riskAreaIndex_ >= 0; };
+    crops_->OnSectionChanged = [this](int index) {
+        SetSectionText(index, crops_->Crop(index)->SectionText);
+    };
+    crops_->OnActiveRowChanged = [this](int oldRow, int newRow) {
+        ActiveRowChanged(oldRow, newRow);
+    };
 }
 
-TMainForm::~TMainForm() = default;
+// The columns refer to the field collection and the data module: they go first.
+TMainForm::~TMainForm() {
+    delete keyPreview_;
+    if (crops_)
+        while (crops_->Count() > 0)
+            crops_->DeleteCrop(crops_->Count() - 1);
+}
+
+void TMainForm::SetLocation(int soilTypeIndex, int riskAreaIndex) {
+    soilTypeIndex_ = soilTypeIndex;
+    riskAreaIndex_ = riskAreaIndex;
+    crops_->RiskAreaChanged();
+}
+
+// The 32 columns under their header sections, scenario 1 loaded with at least its first two
+// fields open, and the keys previewed for the columns.
+void TMainForm::createColumns() {
+    while (crops_->Count() < kFieldCount)
+        crops_->AddCrop(columnArea_);
+    layOutColumnArea();
+    crops_->LoadDataSet(currentScenario_);
+    crops_->OpenAtLeast(2);
+    keyPreview_ = new TColumnKeyPreview(*crops_);
+    qApp->installEventFilter(keyPreview_);
+}
+
+// The active row's label is drawn bold; the header and labels follow the scroll box.
+void TMainForm::ActiveRowChanged(int oldRow, int newRow) {
+    auto setBold = [this](int row, bool bold) {
+        if (row < 1 || row > kRowCount)
+            return;
+        QFont f = rowLabels_[row - 1]->font();
+        f.setBold(bold);
+        rowLabels_[row - 1]->setFont(f);
+    };
+    setBold(oldRow, false);
+    setBold(newRow, true);
+    timerScrollBox_->start();
+}
 
 QString TMainForm::StartupCaption() {
     return QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020)") +
@@ -207,7 +287,7 @@ QWidget* TMainForm::buildCommandPanel() {
     }
     iterationButtons_[2]->setChecked(true);
     // A click on an iteration choice runs the scenario with that many iterations.
-    connect(iterationGroup_, &QButtonGroup::idClicked, this, [this](int) { BitBtnRunClick(); });
+    connect(iterationGroup_, &QButtonGroup::idClicked, this, [this](int) { BitBtn1Click(); });
     layout->addWidget(radioGroupIteration_);
 
     auto makeButton = [&](const char* name, const char* caption, const char* hint,
@@ -225,7 +305,7 @@ QWidget* TMainForm::buildCommandPanel() {
         return button;
     };
     bitBtnRun_ = makeButton("BitBtnRun", kRunCaption, "Simulate the current scenario",
-                            &TMainForm::BitBtnRunClick);
+                            &TMainForm::BitBtn1Click);
     bitBtnScenario2_ =
         makeButton("BitBtnScenario2", kScenarioCaption, "Go to Scenarios Comparison Form",
                    &TMainForm::BitBtnScenario2Click);
@@ -417,6 +497,10 @@ void TMainForm::layOutColumnArea() {
     headerControl1_->resize(length + 2, kHeaderHeight);
     frameLine_->setGeometry(length, 0, 2, kColumnHeight);
     columnArea_->resize(length + 2, kColumnHeight);
+    if (crops_)
+        for (int i = 0; i < crops_->Count(); ++i)
+            crops_->Crop(i)->UpdateSection(headerControl1_->sectionPosition(i),
+                                           headerControl1_->sectionSize(i));
     SyncHeader();
 }
 
@@ -443,7 +527,7 @@ void TMainForm::SyncRowLabels() {
 void TMainForm::buildPopupMenu() {
     popupMenu1_ = new QMenu(this);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    popupMenu1_->addAction(QStringLiteral("Run Simulation"), this, &TMainForm::BitBtnRunClick);
+    popupMenu1_->addAction(QStringLiteral("Run Simulation"), this, &TMainForm::BitBtn1Click);
     popupMenu1_->addAction(QStringLiteral("Clear Current Scenario"), this,
                            [this] { stillToCome(QStringLiteral("Clearing a scenario is")); });
     QMenu* copyFrom = popupMenu1_->addMenu(QStringLiteral("Copy From"));
@@ -481,9 +565,49 @@ void TMainForm::stillToCome(const QString& what) {
         (what + QStringLiteral(" still to come in this version of Tillwise$.")).toStdString());
 }
 
-void TMainForm::BitBtnRunClick() {
-    stillToCome(QStringLiteral("The simulation run is"));
+void TMainForm::BitBtn1Click() {
+    AtEventBoundary(dialogs_, [this] { RunCurrentScenario(); });
 }
+
+// Gathers the columns in use, runs the current scenario through the run context, and shows
+// the refusal or puts the results into the columns and the status bar.
+void TMainForm::RunCurrentScenario() {
+    if (!crops_ || crops_->Count() == 0)
+        return;
+    const std::vector<TCropFrame*> columns = ColumnsInRun(*crops_);
+    RunInputs inputs;
+    inputs.fields = RunFieldsOf(columns);
+    inputs.scenario = currentScenario_;
+    inputs.riskArea = riskAreaIndex_ >= 0 ? riskAreaIndex_ + 1 : 0;
+    inputs.iterations = Iterations();
+    inputs.seed = runSeed_;
+    RunOutcome outcome;
+    {
+        const WaitCursor wait;
+        outcome = runContext_->Run(inputs);
+    }
+    if (outcome.Refused()) {
+        dialogs_.Message(MessageKind::Warning, "Warning",
+                         RefusalText(*outcome.refusal, columns).toStdString());
+        return;
+    }
+    WriteFieldResults(columns, outcome.results.fields);
+    const QString note = CorrelationAdjustmentNote(outcome.results.correlationAdjustment);
+    if (!note.isEmpty())
+        statusBar1_->SetPanelText(
+            TStatusBar::kProgressPanel,
+            (QString::fromStdString(outcome.results.time) + QStringLiteral("   ") + note)
+                .toStdString());
+    statusBar1_->SetPanelText(
+        TStatusBar::kCounterPanel,
+        NextRunCount(statusBar1_->PanelText(TStatusBar::kCounterPanel)).toStdString());
+    ShowRunResults(inputs.scenario, outcome.results);
+}
+
+// The one place where a run's results leave the main window: the scenario comparison window
+// takes its grid column and charts, the analysis window shows the scenario. Neither window
+// exists yet, so the results stay in the columns, the run context's engines and summaries.
+void TMainForm::ShowRunResults(int /*scenario*/, const RunResults& /*results*/) {}
 void TMainForm::BitBtnScenario2Click() {
     stillToCome(QStringLiteral("The scenario comparison window is"));
 }
@@ -512,12 +636,22 @@ void TMainForm::BitBtnSaveClick() {
     stillToCome(QStringLiteral("Saving a scenario file is"));
 }
 
-// A section click belongs to the field columns; -1 stands for "the first hidden field".
+// A click on a hidden field's section opens it and the hidden fields to its left; on an open
+// one, once confirmed, closes it and the fields to its right. -1 stands for "the first hidden
+// field", which "Add a New Field" opens; with every field open it does nothing.
 void TMainForm::HeaderControl1SectionClick(int index) {
-    if (isSignalConnected(QMetaMethod::fromSignal(&TMainForm::SectionClicked)))
-        emit SectionClicked(index);
-    else
-        stillToCome(QStringLiteral("Adding and deleting fields is"));
+    emit SectionClicked(index);
+    AtEventBoundary(dialogs_, [this, index] {
+        int section = index;
+        if (section < 0)
+            for (int i = 0; i < crops_->Count() && section < 0; ++i)
+                if (!crops_->Crop(i)->Used())
+                    section = i;
+        if (section < 0)
+            return;
+        crops_->SectionClick(section);
+        crops_->CountCrops();
+    });
 }
 
 QString TMainForm::HelpTopic(int row) {
@@ -537,6 +671,7 @@ void TMainForm::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     layOutTitle();
+    AtEventBoundary(dialogs_, [this] { createColumns(); });
 }
 
 // Closing offers to save first; Cancel keeps the window open, and a cancelled save still closes.

@@ -6,6 +6,12 @@
 
 #include "app/core/Dialogs.h"
 #include "app/core/ProgramPaths.h"
+#include "engine/Clock.h"
+#include "engine/Random.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 
 #include <QMainWindow>
 #include <QString>
@@ -28,7 +34,12 @@ class QTimer;
 
 namespace tillwise {
 
+class TColumnKeyPreview;
+class TCrops;
+class TdmRisk;
+class TRunContext;
 class TStatusBar;
+struct RunResults;
 
 class TMainForm final : public QMainWindow {
     Q_OBJECT
@@ -84,6 +95,20 @@ public:
     void SetSectionText(int index, const QString& text);
     QString SectionText(int index) const;
 
+    // The data module, the field columns (created at the first showing) and the run context.
+    TdmRisk& Data() const { return *dm_; }
+    TCrops& Crops() const { return *crops_; }
+    TRunContext& RunContext() const { return *runContext_; }
+    // The farm's soil type and risk area (indexes, -1 for none); the crop and land use lists of
+    // the columns follow the risk area.
+    void SetLocation(int soilTypeIndex, int riskAreaIndex);
+    int RiskAreaIndex() const { return riskAreaIndex_; }
+    // Runs reseed from the clock; a fixed seed makes every following run reproducible.
+    void SetRunSeed(std::optional<std::uint64_t> seed) { runSeed_ = seed; }
+
+    // Runs the current scenario (the run button, an iteration choice, the popup's item).
+    void BitBtn1Click();
+
     // Re-align the header bar and the row labels with the scroll box's position.
     void SyncHeader();
     void SyncRowLabels();
@@ -108,7 +133,10 @@ private:
     void showPopup(QWidget* source, const QPoint& pos);
     void stillToCome(const QString& what);
 
-    void BitBtnRunClick();
+    void createColumns();
+    void RunCurrentScenario();
+    void ShowRunResults(int scenario, const RunResults& results);
+    void ActiveRowChanged(int oldRow, int newRow);
     void BitBtnScenario2Click();
     void BitBtnPrintClick();
     void BitBtnWelcomeClick();
@@ -121,6 +149,15 @@ private:
 
     IDialogs& dialogs_;
     ProgramPaths paths_;
+    SteadyClock clock_;
+    TRandom random_;
+    std::optional<std::uint64_t> runSeed_;
+    int soilTypeIndex_ = -1;
+    int riskAreaIndex_ = -1;
+    std::unique_ptr<TdmRisk> dm_;
+    std::unique_ptr<TRunContext> runContext_;
+    std::unique_ptr<TCrops> crops_;
+    TColumnKeyPreview* keyPreview_ = nullptr;
     DocumentOpener openDocument_;
     int currentScenario_ = 1;
     bool shownOnce_ = false;

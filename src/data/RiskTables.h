@@ -22,6 +22,8 @@ inline constexpr int kCropCount = 40;
 inline constexpr int kRiskAreaCount = 22;
 inline constexpr int kIrrigatedCodeOffset = 1000;
 inline constexpr int kStoreFieldCount = 52;
+// The crop code of malt barley, whose second prices are feed barley prices.
+inline constexpr int kMaltBarleyCrop = 3;
 // The scenario store holds at most 8 scenarios of 32 fields, and the program writes it only as
 // plain rows: a stored packet claiming more records, or carrying a change log, is damaged.
 inline constexpr DataPacketLimits kStorePacketLimits{8 * 32, true};

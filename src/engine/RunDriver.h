@@ -5,6 +5,7 @@
 // of its column of the comparison grid. The main window gathers the inputs from its columns and
 // shows the outcome; the command line does the same from a scenario file.
 
+#include "data/RiskTables.h"
 #include "engine/NearestCorrelation.h"
 
 #include <array>
@@ -19,7 +20,6 @@ class TRiskSimulation;
 class TTable;
 class TdmRisk;
 
-inline constexpr int kMaltBarleyCrop = 3;
 inline constexpr int kIrrigatedLandUse = 3;
 
 // The inputs of one field as its record holds them. A blank number reads as 0 except where the

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/RiskTables.h"
 #include "data/Table.h"
 #include "fields/FieldBinder.h"
 
@@ -30,7 +31,6 @@ class IDialogs;
 
 inline constexpr int kFrameRows = 38;
 inline constexpr int kRowPitch = 21;
-inline constexpr int kMaltBarleyCrop = 3;
 inline constexpr int kChickpeaCrop = 11;
 
 // Pictures of a column's header section, by their place in the window's image list.

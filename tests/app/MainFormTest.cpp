@@ -119,9 +119,9 @@ TEST_F(MainFormTest, IterationGroupOffersThreeCountsWithTenThousandChosen) {
     dialogs.requests.clear();
     QTest::mouseClick(form.IterationButton(1), Qt::LeftButton);
     EXPECT_EQ(form.Iterations(), 5000);
-    // Choosing an iteration count runs the scenario, which is still to come.
+    // Choosing an iteration count runs the scenario: its two blank fields are refused.
     ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_NE(dialogs.requests[0].text.find("simulation run"), std::string::npos);
+    EXPECT_EQ(dialogs.requests[0].text, "Blank value: Most Likely Price in Field # 1");
 }
 
 TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
@@ -132,7 +132,6 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
     };
     const auto buttons = form.CommandButtons();
     const std::vector<Case> cases = {
-        {"Run", [&] { QTest::mouseClick(buttons[0], Qt::LeftButton); }, "simulation run"},
         {"Scenario", [&] { QTest::mouseClick(buttons[1], Qt::LeftButton); },
          "scenario comparison window"},
         {"Print", [&] { QTest::mouseClick(buttons[2], Qt::LeftButton); }, "input summary report"},
@@ -141,8 +140,6 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
          "Opening a scenario file"},
         {"Save", [&] { QTest::mouseClick(form.SaveButton(), Qt::LeftButton); },
          "Saving a scenario file"},
-        {"Header", [&] { emit form.HeaderControl()->sectionClicked(4); },
-         "Adding and deleting fields"},
         {"Help label", [&] { QTest::mouseClick(form.RowLabel(16), Qt::LeftButton); },
          "topic InputCost"},
         {"About", [&] { MenuItem(QStringLiteral("About Tillwise$"))->trigger(); }, "about page"},
