@@ -49,6 +49,9 @@ constexpr int kRowLabelPanelTop = 4;
 constexpr int kHeaderHeight = 21;
 constexpr int kTitleBarHeight = 34;
 constexpr int kScrollResyncMs = 10;
+// The columns stand a little below the top of their area, so each input sits level with its
+// row label (labels start 4 pixels down the label panel and centre their text).
+constexpr int kColumnTop = 6;
 
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kTeal(0x00, 0x80, 0x80);
@@ -191,8 +194,10 @@ void TMainForm::SetLocation(int soilTypeIndex, int riskAreaIndex) {
 // The 32 columns under their header sections, scenario 1 loaded with at least its first two
 // fields open, and the keys previewed for the columns.
 void TMainForm::createColumns() {
-    while (crops_->Count() < kFieldCount)
-        crops_->AddCrop(columnArea_);
+    while (crops_->Count() < kFieldCount) {
+        TCropFrame* column = crops_->AddCrop(columnArea_);
+        column->move(column->x(), kColumnTop);
+    }
     layOutColumnArea();
     crops_->LoadDataSet(currentScenario_);
     crops_->OpenAtLeast(2);
@@ -495,8 +500,8 @@ void TMainForm::buildRowLabels() {
 void TMainForm::layOutColumnArea() {
     const int length = headerControl1_->length();
     headerControl1_->resize(length + 2, kHeaderHeight);
-    frameLine_->setGeometry(length, 0, 2, kColumnHeight);
-    columnArea_->resize(length + 2, kColumnHeight);
+    frameLine_->setGeometry(length, kColumnTop, 2, kColumnHeight);
+    columnArea_->resize(length + 2, kColumnTop + kColumnHeight);
     if (crops_)
         for (int i = 0; i < crops_->Count(); ++i)
             crops_->Crop(i)->UpdateSection(headerControl1_->sectionPosition(i),
