@@ -45,13 +45,3 @@ BENCHMARK(Columns)->Arg(2)->Arg(kMaxFields)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tillwise
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

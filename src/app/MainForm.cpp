@@ -180,9 +180,7 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
 // The columns refer to the field collection and the data module: they go first.
 TMainForm::~TMainForm() {
     delete keyPreview_;
-    if (crops_)
-        while (crops_->Count() > 0)
-            crops_->DeleteCrop(crops_->Count() - 1);
+    crops_.reset();
 }
 
 void TMainForm::SetLocation(int soilTypeIndex, int riskAreaIndex) {

@@ -5,6 +5,7 @@
 #include "app/StatusBar.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -356,8 +357,14 @@ TEST_F(MainFormTest, PopupMenuOrderAndCopyFromOfTheCurrentScenarioDisabled) {
 }
 
 TEST_F(MainFormTest, EveryButtonAndInputHasAnAccessibleName) {
-    for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
-        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+        // The corner button of a choice list's table is a part of Qt's view, not a control.
+        if (qobject_cast<QAbstractItemView*>(b->parentWidget()))
+            continue;
+        EXPECT_FALSE(b->accessibleName().isEmpty())
+            << b->metaObject()->className() << " " << b->objectName().toStdString() << " "
+            << b->text().toStdString();
+    }
 }
 
 TEST_F(MainFormTest, StatusBarStartsFullWithTheClockRunning) {
