@@ -51,7 +51,10 @@ QString CorrelationAdjustmentNote(const CorrelationAdjustment& adjustment) {
     const double largest = std::max(adjustment.Yield, adjustment.Price);
     if (largest <= 0)
         return {};
-    return QStringLiteral("Correlations adjusted by up to %1").arg(largest, 0, 'g', 2);
+    // Two decimals, as correlations are read; a smaller change keeps its first digit.
+    const QString amount =
+        largest >= 0.01 ? QString::number(largest, 'f', 2) : QString::number(largest, 'g', 1);
+    return QStringLiteral("Correlations adjusted by up to %1").arg(amount);
 }
 
 QString NextRunCount(const QString& counterText) {

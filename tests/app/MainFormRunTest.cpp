@@ -2,6 +2,7 @@
 // header, and the run command, driven through real widgets on a shown window.
 
 #include "app/MainForm.h"
+#include "app/RunPlan.h"
 #include "app/StatusBar.h"
 #include "data/DmRisk.h"
 #include "data/refdata/EmbeddedTables.h"
@@ -291,6 +292,31 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
         EXPECT_DOUBLE_EQ(Record(id).AsFloat("GMSD"), r.GMSD);
         EXPECT_GT(r.CMSD, 0);
     }
+}
+
+} // namespace
+} // namespace tillwise
+
+namespace tillwise {
+namespace {
+
+TEST(RunStatusTexts, CorrelationNoteAndRunCounter) {
+    struct Case {
+        CorrelationAdjustment adjustment;
+        const char* note;
+    };
+    const Case cases[] = {
+        {{0, 0}, ""},
+        {{0.0712, 0.02}, "Correlations adjusted by up to 0.07"},
+        {{0.01, 0.3149}, "Correlations adjusted by up to 0.31"},
+        {{0, 0.003}, "Correlations adjusted by up to 0.003"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CorrelationAdjustmentNote(c.adjustment), QString::fromLatin1(c.note))
+            << c.adjustment.Yield << " " << c.adjustment.Price;
+    EXPECT_EQ(NextRunCount(QString()), QStringLiteral("1"));
+    EXPECT_EQ(NextRunCount(QStringLiteral("41")), QStringLiteral("42"));
+    EXPECT_EQ(NextRunCount(QStringLiteral("Time")), QStringLiteral("1"));
 }
 
 } // namespace
