@@ -643,7 +643,6 @@ void TMainForm::BitBtnSaveClick() {
 // one, once confirmed, closes it and the fields to its right. -1 stands for "the first hidden
 // field", which "Add a New Field" opens; with every field open it does nothing.
 void TMainForm::HeaderControl1SectionClick(int index) {
-    emit SectionClicked(index);
     AtEventBoundary(dialogs_, [this, index] {
         int section = index;
         if (section < 0)

@@ -113,10 +113,6 @@ public:
     void SyncHeader();
     void SyncRowLabels();
 
-signals:
-    // A click on a field's header section (0-based); the field columns add or remove fields.
-    void SectionClicked(int index);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
