@@ -20,8 +20,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -92,6 +95,44 @@ QString ShownCaption(const char* caption) {
 
 QString SpokenCaption(const char* caption) {
     return QString::fromLatin1(caption).replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+// The header section pictures: a field in use (a green square), one to add (a green plus), one
+// just removed (a grey plus) and the field with the focus (a blue square).
+QIcon SectionPicture(int image) {
+    static const std::array<QIcon, 4> pictures = [] {
+        auto paint = [](const QColor& colour, bool plus) {
+            QPixmap pixmap(24, 24);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (plus) {
+                painter.setPen(QPen(colour, 5, Qt::SolidLine, Qt::RoundCap));
+                painter.drawLine(12, 4, 12, 20);
+                painter.drawLine(4, 12, 20, 12);
+            } else {
+                painter.setPen(QPen(colour.darker(140), 2));
+                painter.setBrush(colour);
+                painter.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+            }
+            return QIcon(pixmap);
+        };
+        return std::array<QIcon, 4>{
+            paint(QColor(0x3c, 0x9a, 0x3c), false), paint(QColor(0x3c, 0x9a, 0x3c), true),
+            paint(QColor(0x90, 0x90, 0x90), true), paint(QColor(0x20, 0x60, 0xd0), false)};
+    }();
+    switch (image) {
+    case kImageUsed:
+        return pictures[0];
+    case kImageUnused:
+        return pictures[1];
+    case kImageRemoved:
+        return pictures[2];
+    case kImageFocused:
+        return pictures[3];
+    default:
+        return {};
+    }
 }
 
 // Runs the work of one event; whatever it throws shows the standard "Error" box and abandons
@@ -170,7 +211,10 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     crops_ = std::make_unique<TCrops>(*dm_, dialogs_);
     crops_->LocationChosen = [this] { return soilTypeIndex_ >= 0 && riskAreaIndex_ >= 0; };
     crops_->OnSectionChanged = [this](int index) {
-        SetSectionText(index, crops_->Crop(index)->SectionText);
+        const TCropFrame& column = *crops_->Crop(index);
+        SetSectionText(index, column.SectionText);
+        headerModel_->setHeaderData(index, Qt::Horizontal, SectionPicture(column.SectionImageIndex),
+                                    Qt::DecorationRole);
     };
     crops_->OnActiveRowChanged = [this](int oldRow, int newRow) {
         ActiveRowChanged(oldRow, newRow);

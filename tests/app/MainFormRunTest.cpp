@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -121,6 +122,16 @@ TEST_F(MainFormRunTest, StartShowsTwoOpenFieldsAmongThirtyTwoColumns) {
     EXPECT_EQ(form.SectionText(0), QStringLiteral("Field # 1"));
     EXPECT_EQ(form.SectionText(1), QStringLiteral("Field # 2"));
     EXPECT_EQ(form.SectionText(2), QStringLiteral("Add field #3"));
+    // Open fields and fields to add carry different section pictures.
+    const auto picture = [&](int section) {
+        return form.HeaderControl()
+            ->model()
+            ->headerData(section, Qt::Horizontal, Qt::DecorationRole)
+            .value<QIcon>();
+    };
+    EXPECT_FALSE(picture(0).isNull());
+    EXPECT_EQ(picture(0).cacheKey(), picture(1).cacheKey());
+    EXPECT_NE(picture(0).cacheKey(), picture(2).cacheKey());
     // Each column stands under its own header section.
     EXPECT_EQ(Column(2).x(), form.HeaderControl()->sectionPosition(1));
     EXPECT_TRUE(dialogs.requests.empty());
