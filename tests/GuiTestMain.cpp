@@ -1,4 +1,4 @@
-// Test main for widget and painting tests: a QApplication on the offscreen platform.
+// Test main of the widget and painting tests: a QApplication on the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>
 
