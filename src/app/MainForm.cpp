@@ -274,19 +274,7 @@ QPoint TMainForm::Placement(const QRect& screen, const QSize& frame) {
 }
 
 QString TMainForm::RowLabelCaption(int row) {
-    // Rows 1, 2 and 5 have their own captions; the others show the input row labels, which list
-    // crop and land use first and skip "Acres" in their third place.
-    switch (row) {
-    case 1:
-        return QStringLiteral("Field Description");
-    case 2:
-        return QStringLiteral("Acres");
-    case 5:
-        return QStringLiteral("Unit");
-    default:
-        return QString::fromUtf8(kInputRowLabels.at(row - 3).data(),
-                                 qsizetype(kInputRowLabels.at(row - 3).size()));
-    }
+    return QString::fromStdString(FrameRowLabel(row));
 }
 
 bool TMainForm::IsHelpRow(int row) {

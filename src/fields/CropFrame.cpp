@@ -80,6 +80,8 @@ QString AccessibleName(const std::string& label, int fieldId) {
 } // namespace
 
 std::string FrameRowLabel(int row) {
+    // Rows 1, 2 and 5 have their own captions; the others show the input row labels, which list
+    // crop and land use first and skip "Acres" in their third place.
     if (row == 1)
         return "Field Description";
     if (row == 2)
