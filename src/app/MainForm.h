@@ -8,6 +8,8 @@
 #include "app/core/ProgramPaths.h"
 #include "engine/Clock.h"
 #include "engine/Random.h"
+#include "fields/CropFrame.h"
+#include "fields/Crops.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,6 @@ class QTimer;
 namespace tillwise {
 
 class TColumnKeyPreview;
-class TCrops;
 class TdmRisk;
 class TRunContext;
 class TStatusBar;
@@ -44,9 +45,10 @@ struct RunResults;
 class TMainForm final : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kRowCount = 38;
-    static constexpr int kFieldCount = 32;
-    static constexpr int kRowPitch = 21;
+    // The window's rows and fields are the columns' own.
+    static constexpr int kRowCount = kFrameRows;
+    static constexpr int kFieldCount = kMaxFields;
+    static constexpr int kRowPitch = tillwise::kRowPitch;
     static constexpr int kSectionWidth = 110;
     static constexpr int kColumnHeight = 803;
 
