@@ -299,12 +299,11 @@ MatrixXd ToEigen(const TMatrix& m) {
     return result;
 }
 
-// A correlation as the repair reads it: not a number counts as 0, beyond -1..1 is clamped.
+} // namespace
+
 double SanitisedCorrelation(double value) {
     return std::isnan(value) ? 0.0 : std::clamp(value, -1.0, 1.0);
 }
-
-} // namespace
 
 TMatrix NearestCorrelationMatrix(const TMatrix& target, const std::vector<double>& weights,
                                  double eigenvalueFloor) {

@@ -15,6 +15,9 @@ namespace tillwise {
 // rounding alone puts the eigenvalues of an exactly singular matrix a little either side of 0.
 inline constexpr double kValidEigenvalueTolerance = 1e-12;
 
+// A correlation as a target holds it: not a number counts as 0, beyond -1..1 is clamped.
+double SanitisedCorrelation(double value);
+
 // Every eigenvalue of a repaired target is at least about this, so the Cholesky factorisation of
 // the repair meets no pivot near its dependent-row tolerance and every row of the factor has
 // length 1 to rounding. The repair is the nearest matrix with this bound, which differs from the

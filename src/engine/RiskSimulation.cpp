@@ -120,7 +120,7 @@ void TRiskSimulation::setCorrelation(int i, int j, double Value) {
     if (i < 1 || i > count_ || j < 1 || j > count_)
         throw std::out_of_range("correlation of variables " + std::to_string(i) + " and " +
                                 std::to_string(j) + " outside 1.." + std::to_string(count_));
-    const double clamped = std::isnan(Value) ? 0.0 : std::clamp(Value, -1.0, 1.0);
+    const double clamped = SanitisedCorrelation(Value);
     XR0[i][j] = clamped;
     XR0[j][i] = clamped;
 }
