@@ -3,6 +3,8 @@
 
 #include "app/MainForm.h"
 #include "app/StatusBar.h"
+#include "fields/CropFrame.h"
+#include "fields/Crops.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractItemView>
@@ -10,6 +12,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -311,10 +314,19 @@ TEST_F(MainFormTest, HeaderHasOneSectionPerFieldAndTheFrameLineAfterTheLast) {
     EXPECT_EQ(form.SectionText(2), QStringLiteral("Add field #3"));
     EXPECT_EQ(form.FrameLine()->x(), header->length());
     EXPECT_EQ(form.FrameLine()->height(), TMainForm::kColumnHeight);
-    // Widening a section moves the frame line along.
-    header->resizeSection(3, 150);
+    // Widening a section widens its column with its inputs, moves the columns to its right and
+    // the frame line along.
+    header->resizeSection(0, 150);
     EXPECT_EQ(form.FrameLine()->x(), header->length());
     EXPECT_EQ(header->length(), 31 * 110 + 150);
+    const TCropFrame& first = *form.Crops().Crop(0);
+    const TCropFrame& second = *form.Crops().Crop(1);
+    EXPECT_EQ(first.x(), 0);
+    EXPECT_EQ(first.width(), 150);
+    EXPECT_EQ(first.DBEdit(1)->width(), 150 - 8);
+    EXPECT_EQ(second.x(), 150);
+    EXPECT_EQ(second.width(), 110);
+    EXPECT_EQ(form.Crops().Crop(31)->x(), 150 + 30 * 110);
 }
 
 TEST_F(MainFormTest, ScrollingMovesTheHeaderAndTheRowLabels) {
