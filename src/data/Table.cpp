@@ -1095,4 +1095,8 @@ void TTable::AllOrNothing(const std::function<void()>& change) {
     }
 }
 
+std::optional<double> FieldNumberFromText(std::string_view text, const std::string& fieldName) {
+    return textNumber(text, fieldName);
+}
+
 } // namespace tillwise

@@ -47,6 +47,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Reads typed text as the number field `fieldName` would store: none for a blank text, and the
+// table's own conversion message (TableError) for text that is no number.
+std::optional<double> FieldNumberFromText(std::string_view text, const std::string& fieldName);
+
 class TTable;
 
 // A handle on one field of a table; reads and writes the field of the current record.

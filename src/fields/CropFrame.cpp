@@ -16,8 +16,10 @@
 #include <algorithm>
 
 #include "app/core/Dialogs.h"
+#include "data/Conversions.h"
 #include "data/DmRisk.h"
 #include "data/RiskTables.h"
+#include "fields/ColumnRules.h"
 #include "fields/Crops.h"
 
 namespace tillwise {
@@ -243,6 +245,49 @@ void TCropFrame::EnsureControls() {
     ColourPriceInputs();
     ApplyInsuranceState();
     UpdateBarleyLayout();
+    ConnectRules();
+}
+
+void TCropFrame::ConnectRules() {
+    for (int n = 1; n <= 14; ++n) {
+        QLineEdit* edit = costB_[n];
+        if (n == 4)
+            OnValueChange(edit, "B4", [this] { DBEditB4Change(); });
+        else
+            OnValueChange(edit, FieldOf(edit), [this, edit] { DBEditB1Change(edit); });
+    }
+    OnValueChange(costC_[1], "C1", [this] { DBEditC1Change(); });
+    for (QLineEdit* edit : {costC_[2], costC_[5]})
+        OnValueChange(edit, FieldOf(edit), [this, edit] { DBEditC2Change(edit); });
+    OnValueChange(costC_[3], "C3", [this] { DBEditC3Change(); });
+    OnValueChange(costC_[4], "C4", [this] { DBEditC4Change(); });
+    for (QLineEdit* edit : {costC_[6], costC_[7]})
+        OnValueChange(edit, FieldOf(edit), [this, edit] { DBEditC7Change(edit); });
+    OnValueChange(DBEditCI, "CoverageAdjustment", [this] { DBEditCIChange(); });
+    OnFieldChange("Insurance", [this] { DBCheckBoxCIClick(); });
+    OnFieldChange("SPE", [this] { DBCheckBoxSPEClick(); });
+    // The choices' own bindings have written the picked value by the time these run.
+    connect(DBLookupComboBoxSFI, &QComboBox::activated, this,
+            [this] { RunUserAction(crops_.Dialogs(), [this] { DBLookupComboBoxSFIClick(); }); });
+    connect(DBLookupComboBoxCI, &QComboBox::activated, this,
+            [this] { RunUserAction(crops_.Dialogs(), [this] { DBLookupComboBoxCIClick(true); }); });
+}
+
+void TCropFrame::OnValueChange(QLineEdit* edit, std::string_view field,
+                               std::function<void()> handler) {
+    connect(edit, &QLineEdit::textEdited, this, [this, handler] {
+        RunUserAction(crops_.Dialogs(), [this, &handler] {
+            if (Used() && !crops_.DataLoading)
+                EditRecord();
+            handler();
+        });
+    });
+    OnFieldChange(field, std::move(handler));
+}
+
+void TCropFrame::OnFieldChange(std::string_view field, std::function<void()> handler) {
+    // Subscribed after the input's binding, so the input already shows the new value.
+    ClientDataSet1.Subscribe(field, [handler = std::move(handler)](TField) { handler(); });
 }
 
 void TCropFrame::RefreshControls() {
@@ -393,7 +438,13 @@ void TCropFrame::DBLookupComboBoxCropClick() {
         WriteRecordField(t, crop, std::monostate{});
         return;
     }
-    WriteRecordField(t, t.FieldIndex("Insurance"), false);
+    // The insurance of the crop given up ends here, quietly: run as an unticking, it would
+    // untick the columns of the crop just chosen before their settings are taken.
+    {
+        const TFlagScope loading(crops_.DataLoading);
+        WriteRecordField(t, t.FieldIndex("Insurance"), false);
+        ClearInsurance();
+    }
     TdmRisk& dm = crops_.Data();
     if (dm.FindCrop(Crop()))
         WriteRecordField(t, t.FieldIndex("Unit"), dm.cdsCrops.AsString("Unit"));
@@ -413,8 +464,9 @@ void TCropFrame::DBLookupComboBoxCropClick() {
         DBCheckBoxCI->setEnabled(Crop() > 0);
         DBLookupComboBoxSFI->setEnabled(Crop() > 0);
         if (t.IsNull("SFI"))
-            WriteRecordField(t, t.FieldIndex("SFI"), 1);
+            WriteRecordField(t, t.FieldIndex("SFI"), kStubble);
         SetEnabledColoured(costB_[4], false);
+        DBLookupComboBoxSFIClick();
     }
     NoCropField = false;
     UpdateBarleyLayout();
@@ -500,8 +552,8 @@ bool TCropFrame::eventFilter(QObject* watched, QEvent* event) {
 void TCropFrame::CopySameCrop(TCropFrame& source) {
     TTable& t = ClientDataSet1;
     const TTable& s = source.ClientDataSet1;
-    crops_.DataLoading = true;
-    try {
+    const TFlagScope loading(crops_.DataLoading);
+    {
         for (int f = kFirstCopied; f <= kLastCopied; ++f)
             WriteRecordField(t, f, s.Get(f));
         WriteRecordField(t, t.FieldIndex("SFI"), s.Get(s.FieldIndex("SFI")));
@@ -514,16 +566,250 @@ void TCropFrame::CopySameCrop(TCropFrame& source) {
                            static_cast<QWidget*>(DBEditCI), static_cast<QWidget*>(costB_[4])})
             SetEnabledColoured(c, insured);
         DBCheckBoxSPE->setEnabled(insured);
-        if (!insured) {
-            WriteRecordField(t, t.FieldIndex("CoverageLevel"), std::monostate{});
-            WriteRecordField(t, t.FieldIndex("CoverageAdjustment"), std::monostate{});
-            WriteRecordField(t, t.FieldIndex("SPE"), false);
-        }
-    } catch (...) {
-        crops_.DataLoading = false;
-        throw;
+        if (!insured)
+            ClearInsurance();
     }
-    crops_.DataLoading = false;
+}
+
+void TCropFrame::ClearInsurance() {
+    TTable& t = ClientDataSet1;
+    WriteRecordField(t, t.FieldIndex("CoverageLevel"), std::monostate{});
+    WriteRecordField(t, t.FieldIndex("CoverageAdjustment"), std::monostate{});
+    WriteRecordField(t, t.FieldIndex("SPE"), false);
+}
+
+void TCropFrame::EditRecord() {
+    if (Used() && ClientDataSet1.GetState() == TTable::State::Browse)
+        ClientDataSet1.Edit();
+}
+
+bool TCropFrame::Editing() const {
+    return Used() && ClientDataSet1.GetState() != TTable::State::Browse;
+}
+
+int TCropFrame::RecordInteger(std::string_view field) const {
+    return ClientDataSet1.IsNull(field) ? 0 : ClientDataSet1.AsInteger(field);
+}
+
+std::string_view TCropFrame::FieldOf(const QLineEdit* costInput) const {
+    for (const CostRow& c : kCostRows) {
+        const std::string_view field = c.field;
+        if (field == "B" || field == "C")
+            continue;
+        const int n = std::stoi(std::string(field.substr(1)));
+        if ((field[0] == 'B' ? costB_[n] : costC_[n]) == costInput)
+            return field;
+    }
+    return {};
+}
+
+// --- Cost roll-ups ------------------------------------------------------------------------------
+
+void TCropFrame::RecomputeTotal(QLineEdit* sender, std::span<const std::string_view> fields,
+                                std::string_view total) {
+    if (crops_.DataLoading || !Editing())
+        return;
+    TTable& t = ClientDataSet1;
+    const double sum = CostTotal(t, fields, FieldOf(sender), sender->text().toStdString());
+    WriteRecordField(t, t.FieldIndex(total), sum);
+}
+
+void TCropFrame::DBEditB1Change(QLineEdit* sender) {
+    RecomputeTotal(sender, kVariableCostFields, "B");
+}
+
+void TCropFrame::DBEditC7Change(QLineEdit* sender) {
+    RecomputeTotal(sender, kFixedCashCostFields, "C");
+}
+
+void TCropFrame::DBEditB4Change() {
+    if (crops_.DataLoading || !Editing())
+        return;
+    DBEditB1Change(costB_[4]);
+    const QString text = costB_[4]->text();
+    const std::optional<double> premium = FieldNumberFromText(text.toStdString(), "B4");
+    for (TCropFrame* other : crops_.SameCropColumns(*this)) {
+        {
+            const TFlagScope loading(crops_.DataLoading);
+            TTable& o = other->ClientDataSet1;
+            WriteRecordField(o, o.FieldIndex("B4"),
+                             premium ? TValue{*premium} : TValue{std::monostate{}});
+            other->costB_[4]->setText(text);
+        }
+        other->DBEditB1Change(other->costB_[4]);
+    }
+}
+
+void TCropFrame::ApplyRentExclusions(std::string_view field, const QLineEdit* input) {
+    if (crops_.DataLoading || !Editing() || input->text().isEmpty())
+        return;
+    TTable& t = ClientDataSet1;
+    for (std::string_view excluded : RentExclusions(field))
+        if (!t.IsNull(excluded))
+            WriteRecordField(t, t.FieldIndex(excluded), std::monostate{});
+}
+
+void TCropFrame::DBEditC1Change() {
+    ApplyRentExclusions("C1", costC_[1]);
+    DBEditC7Change(costC_[1]);
+}
+
+void TCropFrame::DBEditC2Change(QLineEdit* sender) {
+    ApplyRentExclusions(FieldOf(sender), sender);
+}
+
+void TCropFrame::DBEditC3Change() {
+    ApplyRentExclusions("C3", costC_[3]);
+}
+
+void TCropFrame::DBEditC4Change() {
+    ApplyRentExclusions("C4", costC_[4]);
+}
+
+void TCropFrame::DBLookupComboBoxSFIClick() {
+    if (crops_.DataLoading || !Used())
+        return;
+    EditRecord();
+    TTable& t = ClientDataSet1;
+    TdmRisk& dm = crops_.Data();
+    const int sfi = RecordInteger("SFI");
+    // The profile is read whole before the first write: each write runs the rules.
+    std::vector<std::pair<int, TValue>> costs;
+    if (dm.FindVCost(Crop(), ProfileSoilCode(sfi, crops_.SoilTypeIndex()), sfi)) {
+        for (const ProfileColumn& p : kProfileColumns)
+            costs.emplace_back(t.FieldIndex(p.field),
+                               dm.cdsVCost.Get(dm.cdsVCost.FieldIndex(p.column)));
+    } else {
+        for (std::string_view field : kDefaultedCostFields)
+            costs.emplace_back(t.FieldIndex(field), std::monostate{});
+    }
+    for (const auto& [field, value] : costs)
+        WriteRecordField(t, field, value);
+    DBLookupComboBoxCIClick(false);
+}
+
+// --- Crop insurance -----------------------------------------------------------------------------
+
+void TCropFrame::CalcPremium() {
+    if (!Used() || !HasControls())
+        return;
+    EditRecord();
+    TTable& t = ClientDataSet1;
+    const int b4 = t.FieldIndex("B4");
+    const double baseCoverage = NumberFromText(DBEditCI->text().toStdString()).value_or(0.0);
+    if (!DBCheckBoxCI->isChecked()) {
+        costB_[4]->setToolTip({});
+        WriteRecordField(t, b4, std::monostate{});
+        return;
+    }
+    const PremiumQuote quote =
+        QuotePremium(crops_.Data(), Crop(), RecordInteger("SFI"), RecordInteger("CoverageLevel"),
+                     DBCheckBoxSPE->isChecked(), baseCoverage, crops_.TRW());
+    costB_[4]->setToolTip(QString::fromStdString(quote.missing));
+    WriteRecordField(t, b4, quote.premium);
+}
+
+void TCropFrame::DBCheckBoxCIClick() {
+    TTable& t = ClientDataSet1;
+    if (crops_.DataLoading || !Used() || t.GetState() == TTable::State::Insert || NoCropField ||
+        t.IsNull("Insurance"))
+        return;
+    const bool checked = DBCheckBoxCI->isChecked();
+    EditRecord();
+    ApplyInsuranceState();
+    const std::optional<double> normalYield =
+        NormalYield(crops_.Data(), Crop(), RecordInteger("SFI"), crops_.TRW());
+    const int level = t.FieldIndex("CoverageLevel");
+    const int adjustment = t.FieldIndex("CoverageAdjustment");
+    const TValue adjustmentBefore = t.Get(adjustment);
+    if (checked) {
+        WriteRecordField(t, level, kDefaultCoverageLevel);
+        ApplyInsuranceState();
+        if (DBEditCI->text().isEmpty() && normalYield)
+            WriteRecordField(t, adjustment, *normalYield);
+    } else {
+        ClearInsurance();
+    }
+    // A new base coverage brought the premium with it; otherwise it is computed here.
+    if (t.Get(adjustment) == adjustmentBefore)
+        CalcPremium();
+    for (TCropFrame* other : crops_.SameCropColumns(*this)) {
+        {
+            const TFlagScope loading(crops_.DataLoading);
+            TTable& o = other->ClientDataSet1;
+            WriteRecordField(o, o.FieldIndex("Insurance"), checked);
+            if (checked) {
+                WriteRecordField(o, level, kDefaultCoverageLevel);
+                if (normalYield)
+                    WriteRecordField(o, adjustment, *normalYield);
+            } else {
+                other->ClearInsurance();
+            }
+            other->ApplyInsuranceState();
+        }
+        other->CalcPremium();
+    }
+}
+
+void TCropFrame::DBCheckBoxSPEClick() {
+    if (crops_.DataLoading || !Used())
+        return;
+    CalcPremium();
+    const bool spe = DBCheckBoxSPE->isChecked();
+    for (TCropFrame* other : crops_.SameCropColumns(*this)) {
+        {
+            const TFlagScope loading(crops_.DataLoading);
+            WriteRecordField(other->ClientDataSet1, ClientDataSet1.FieldIndex("SPE"), spe);
+        }
+        other->CalcPremium();
+    }
+}
+
+void TCropFrame::ApplySpeAvailability() {
+    const bool available = ClientDataSet1.AsBoolean("Insurance") &&
+                           RecordInteger("CoverageLevel") > kLowestCoverageLevel;
+    DBCheckBoxSPE->setEnabled(available);
+    if (!available && ClientDataSet1.AsBoolean("SPE"))
+        WriteRecordField(ClientDataSet1, ClientDataSet1.FieldIndex("SPE"), false);
+}
+
+void TCropFrame::DBLookupComboBoxCIClick(bool fromUser) {
+    if (crops_.DataLoading || !Used())
+        return;
+    EditRecord();
+    ApplySpeAvailability();
+    CalcPremium();
+    if (!fromUser)
+        return;
+    const int level = ClientDataSet1.FieldIndex("CoverageLevel");
+    const TValue chosen = ClientDataSet1.Get(level);
+    for (TCropFrame* other : crops_.SameCropColumns(*this)) {
+        {
+            const TFlagScope loading(crops_.DataLoading);
+            WriteRecordField(other->ClientDataSet1, level, chosen);
+            other->ApplySpeAvailability();
+        }
+        other->CalcPremium();
+    }
+}
+
+void TCropFrame::DBEditCIChange() {
+    if (crops_.DataLoading || !Used())
+        return;
+    CalcPremium();
+    const QString text = DBEditCI->text();
+    const double baseCoverage = NumberFromText(text.toStdString()).value_or(0.0);
+    for (TCropFrame* other : crops_.SameCropColumns(*this)) {
+        {
+            const TFlagScope loading(crops_.DataLoading);
+            TTable& o = other->ClientDataSet1;
+            WriteRecordField(o, o.FieldIndex("CoverageAdjustment"), baseCoverage);
+            o.Post();
+            o.Edit();
+            other->DBEditCI->setText(text);
+        }
+        other->CalcPremium();
+    }
 }
 
 } // namespace tillwise

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,31 @@ public:
 
     // Handlers.
     void DBLookupComboBoxCropClick();
+
+    // Cost roll-ups. Each runs on every change of its input's value, typed or written by code,
+    // and does nothing while the columns are loading. `sender` is the input that changed: its
+    // text counts in place of its stored value, so totals follow each keystroke.
+    void DBEditB1Change(QLineEdit* sender); // B1..B3, B5..B14: the total B
+    void DBEditB4Change();                  // the total B, then B4 to every same-crop column
+    void DBEditC1Change();                  // cash rent clears the share-crop inputs; total C
+    void DBEditC2Change(QLineEdit* sender); // C2 and C5 clear cash rent
+    void DBEditC3Change();                  // clears cash rent and C4
+    void DBEditC4Change();                  // clears cash rent and C3
+    void DBEditC7Change(QLineEdit* sender); // C1, C6, C7: the total C
+    // The land use was picked (also by the crop choice): the default cost profile of crop, soil
+    // zone and land use fills the costs, then the coverage level rules run for this column.
+    void DBLookupComboBoxSFIClick();
+
+    // Crop insurance. Every choice is carried to the same-crop columns.
+    void DBCheckBoxCIClick();
+    void DBCheckBoxSPEClick();
+    // `fromUser`: picked by the user (carried to the same-crop columns), or run by the land use
+    // rule (this column only).
+    void DBLookupComboBoxCIClick(bool fromUser);
+    void DBEditCIChange();
+    // The premium of this column into B4; the column's hint on B4 says why it is 0 when the
+    // insurance tables have nothing for the field.
+    void CalcPremium();
     // Entering a price input: the prices take the crop's colour; for malt barley the window's
     // malt barley prices dialog opens for this column, and the focus then goes to the CI box.
     void PriceInputEnter();
@@ -115,6 +142,22 @@ private:
     void Place(QWidget* control, int row, int left, int width);
     void SetEnabledColoured(QWidget* control, bool enabled);
     void CopySameCrop(TCropFrame& source);
+    void ConnectRules();
+    void ClearInsurance();
+    void EditRecord();
+    bool Editing() const;
+    int RecordInteger(std::string_view field) const;
+    // Runs `handler` on every change of `edit`'s value: typed (the record goes into editing
+    // as a typing user puts it) and written into `field` of the record.
+    void OnValueChange(QLineEdit* edit, std::string_view field, std::function<void()> handler);
+    void OnFieldChange(std::string_view field, std::function<void()> handler);
+    // Clears the fields that a value in the rent input `field` excludes, when it has a value.
+    void ApplyRentExclusions(std::string_view field, const QLineEdit* input);
+    // Enables SPE exactly while insured above the lowest coverage level, clearing it when not.
+    void ApplySpeAvailability();
+    void RecomputeTotal(QLineEdit* sender, std::span<const std::string_view> fields,
+                        std::string_view total);
+    std::string_view FieldOf(const QLineEdit* costInput) const;
     bool IsPriceInput(const QWidget* control) const;
     void FitLabelText(QLabel* label);
 

@@ -11,18 +11,6 @@ namespace tillwise {
 
 namespace {
 
-// Sets a flag for the length of a scope, also when it ends by an exception.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 QString UsedCaption(int index) {
     return QStringLiteral("Field # %1").arg(index + 1);
 }
@@ -40,7 +28,7 @@ TCrops::~TCrops() {
 }
 
 TCropFrame* TCrops::AddCrop(QWidget* parent) {
-    const FlagScope loading(DataLoading);
+    const TFlagScope loading(DataLoading);
     auto* frame = new TCropFrame(*this, Count() + 1, parent);
     list_.push_back(frame);
     const int index = Count() - 1;
@@ -102,7 +90,7 @@ void TCrops::SectionChanged(int index) {
 }
 
 void TCrops::LoadDataSet(int sNo) {
-    const FlagScope loading(DataLoading);
+    const TFlagScope loading(DataLoading);
     ScenarioNo = sNo;
     for (int i = 0; i < Count(); ++i) {
         TCropFrame& column = *list_[i];
@@ -281,11 +269,17 @@ bool TColumnKeyPreview::eventFilter(QObject*, QEvent* event) {
 }
 
 TCropFrame* TCrops::SameCropColumn(const TCropFrame& column) const {
+    const std::vector<TCropFrame*> same = SameCropColumns(column);
+    return same.empty() ? nullptr : same.front();
+}
+
+std::vector<TCropFrame*> TCrops::SameCropColumns(const TCropFrame& column) const {
+    std::vector<TCropFrame*> same;
     const int crop = column.Crop();
     for (TCropFrame* f : list_)
         if (f != &column && f->Used() && f->FieldID != column.FieldID && f->Crop() == crop)
-            return f;
-    return nullptr;
+            same.push_back(f);
+    return same;
 }
 
 } // namespace tillwise

@@ -23,6 +23,20 @@ class TdmRisk;
 
 inline constexpr int kMaxFields = 32;
 
+// Sets a flag for the length of a scope and gives it back its value after, also when the scope
+// ends by an exception.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = before_; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool before_;
+};
+
 class TCrops {
     friend class TCropFrame;
 
@@ -40,12 +54,19 @@ public:
 
     // Told by the window: whether the farm's soil type and risk area are both chosen.
     std::function<bool()> LocationChosen = [] { return false; };
+    // Told by the window: the farm's soil type index (0..4, -1 for none), for the cost profiles.
+    std::function<int()> SoilTypeIndex = [] { return -1; };
     // Told to the window: a column's header section changed its caption or picture.
     std::function<void(int index)> OnSectionChanged;
     // Shows the malt barley prices dialog, modally, bound to the column's record.
     std::function<void(TCropFrame& column)> OnMaltBarleyPrices;
     // Told to the window: the active row moved from `oldRow` to `newRow` (labels, scroll sync).
     std::function<void(int oldRow, int newRow)> OnActiveRowChanged;
+
+    // The farm's land location code, which keys the insurance rates (0: none set). The window
+    // tells it whenever the location changes; premiums already computed stay as they are.
+    void SetTRW(int trw) { trw_ = trw; }
+    int TRW() const { return trw_; }
 
     TdmRisk& Data() const { return *dm_; }
     IDialogs& Dialogs() const { return *dialogs_; }
@@ -93,6 +114,8 @@ public:
 
     // The first same-crop column of `column`: another used column growing the same crop.
     TCropFrame* SameCropColumn(const TCropFrame& column) const;
+    // Every same-crop column of `column`, left to right.
+    std::vector<TCropFrame*> SameCropColumns(const TCropFrame& column) const;
 
 private:
     void OpenColumn(TCropFrame& column);
@@ -100,6 +123,7 @@ private:
 
     TdmRisk* dm_;
     IDialogs* dialogs_;
+    int trw_ = 0;
     // Owned here; guarded, since a window that goes first takes its children with it.
     std::vector<QPointer<TCropFrame>> list_;
 };

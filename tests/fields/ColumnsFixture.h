@@ -2,7 +2,9 @@
 // The 32 field columns over the data module with its built-in tables, in a shown window, with
 // dialogs answered through the seam.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ protected:
         dm->SetRiskAreaIndexSource([this] { return riskAreaIndex; });
         crops = std::make_unique<TCrops>(*dm, dialogs);
         crops->LocationChosen = [this] { return locationChosen; };
+        crops->SoilTypeIndex = [this] { return soilTypeIndex; };
         area.resize(32 * 110, 803);
         for (int i = 0; i < kMaxFields; ++i)
             crops->AddCrop(&area);
@@ -36,10 +39,11 @@ protected:
         area.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
     }
-    // The first risk area index whose crop list holds every crop of `codes`.
-    int RiskAreaOffering(std::initializer_list<int> codes) {
+    // The first risk area index whose crop list holds every crop of `codes` (and, with
+    // `irrigation`, whose land uses include irrigated land).
+    int RiskAreaOffering(std::initializer_list<int> codes, bool irrigation = false) {
         TTable& list = dm->cdsCrops;
-        for (int r = 0; r < kRiskAreaCount; ++r) {
+        for (int r = irrigation ? 1 : 0; r < (irrigation ? 5 : kRiskAreaCount); ++r) {
             bool all = true;
             for (int code : codes) {
                 list.SetFiltered(false);
@@ -72,8 +76,24 @@ protected:
         dm->cdsRisk.Post();
     }
 
+    // The user types `text` into `edit`, which has the focus while the keys go in.
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(edit, text);
+    }
+    // The user selects the whole text of `edit` and deletes it.
+    static void Erase(QLineEdit* edit) {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    }
+    // The user leaves whatever input has the focus (the typed text goes into its record).
+    void Leave() { area.setFocus(Qt::TabFocusReason); }
+    static void Click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, 10)); }
+
     std::unique_ptr<TdmRisk> dm;
     int riskAreaIndex = -1;
+    int soilTypeIndex = 0;
     bool locationChosen = true;
     ScriptedDialogs dialogs;
     QWidget area;

@@ -153,12 +153,14 @@ TEST_F(ColumnsTest, SaveTakesTextStillBeingTyped) {
     ASSERT_TRUE(dm->FindFieldRecord(1, 2));
     EXPECT_EQ(dm->cdsRisk.AsFloat("B1"), 18.5);
 
-    // Refused text abandons the save: the store keeps what it had.
+    // Refused text abandons the save: the store keeps what it had. (Typing it has already
+    // brought the conversion message of the running total; the save brings its own.)
     seed->selectAll();
     QTest::keyClicks(seed, "18.5.1");
+    const std::size_t whileTyping = dialogs.requests.size();
     EXPECT_FALSE(crops->SaveDataSet());
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_EQ(dialogs.requests[0].title, "Error");
+    ASSERT_EQ(dialogs.requests.size(), whileTyping + 1);
+    EXPECT_EQ(dialogs.requests.back().title, "Error");
     ASSERT_TRUE(dm->FindFieldRecord(1, 2));
     EXPECT_EQ(dm->cdsRisk.AsFloat("B1"), 18.5);
     EXPECT_EQ(Record(2).AsFloat("B1"), 18.5);
