@@ -444,6 +444,7 @@ void TCropFrame::DBLookupComboBoxCropClick() {
         const TFlagScope loading(crops_.DataLoading);
         WriteRecordField(t, t.FieldIndex("Insurance"), false);
         ClearInsurance();
+        ApplyInsuranceState();
     }
     TdmRisk& dm = crops_.Data();
     if (dm.FindCrop(Crop()))
