@@ -210,6 +210,7 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     runContext_ = std::make_unique<TRunContext>(*dm_, clock_, random_, statusBar1_);
     crops_ = std::make_unique<TCrops>(*dm_, dialogs_);
     crops_->LocationChosen = [this] { return soilTypeIndex_ >= 0 && riskAreaIndex_ >= 0; };
+    crops_->SoilTypeIndex = [this] { return soilTypeIndex_; };
     crops_->OnSectionChanged = [this](int index) {
         const TCropFrame& column = *crops_->Crop(index);
         SetSectionText(index, column.SectionText);
