@@ -244,7 +244,8 @@ TEST_F(MainFormRunTest, RunWritesEachFieldsMarginsAndCountsTheRuns) {
 
 // A newcomer adds a third field, picks crops and land uses, types yields and prices and runs
 // with a fixed seed: the margins are those the run driver gives for the same plan and seed over
-// its own reference tables, as the command line runs it.
+// its own reference tables, as the command line runs it. Picking the land use has given each
+// field the cost profile of its crop on the farm's soil zone (Brown, soil code 1).
 TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
     const std::vector<int> crops = PlainCrops();
     ASSERT_GE(crops.size(), 3u);
@@ -273,6 +274,7 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
     TRandom random;
     TRunContext context(clock, random);
     context.LoadReferenceTables(BuiltInTablePacket);
+    TdmRisk profiles(BuiltInTablePacket);
     RunInputs inputs;
     inputs.iterations = 1000;
     inputs.riskArea = 1;
@@ -290,6 +292,16 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
         field.PriceLow = f.price.low;
         field.PriceMost = f.price.most;
         field.PriceHigh = f.price.high;
+        if (profiles.FindVCost(field.Crop, 1, field.SFI)) {
+            const TTable& v = profiles.cdsVCost;
+            for (int k = 1; k <= 14; ++k)
+                if (k != 4)
+                    field.B += field.Bk[static_cast<std::size_t>(k - 1)] =
+                        v.AsFloat("V" + std::to_string(k));
+            field.C6 = v.AsFloat("V15");
+            field.C7 = v.AsFloat("V16");
+            field.C = field.C6 + field.C7;
+        }
         inputs.fields.push_back(field);
     }
     const RunOutcome expected = context.Run(inputs);
