@@ -51,6 +51,16 @@ double RawStep(double range, int labelsThatFit) {
     return range / std::max(1, labelsThatFit);
 }
 
+// How many grid steps a range of values grows at each end so that a marker reaching `half`
+// inches to each side of a value at the end still fits inside a plot `size` inches long: at
+// least one, and a few more when a step is narrower than half a marker.
+int MarginSteps(double range, double step, double size, double half) {
+    int steps = 1;
+    while (steps < 10 && step / (range + 2 * steps * step) * size < half)
+        ++steps;
+    return steps;
+}
+
 } // namespace
 
 QColor ScenarioColor(int scenario) {
@@ -209,7 +219,7 @@ void TSimChart::StartCurves(const Plot& plot, const QString& widestLegend, int e
                             double& legendX, double& legendY) {
     yMin = 0;
     yMax = 100;
-    HorizontalValueGrid(plot);
+    HorizontalValueGrid(plot, HorizontalStep(plot));
     VerticalPercentGrid(plot);
     SetCurvePen();
     const double lineHeight = prn->GetLineHeightInches();
@@ -264,8 +274,25 @@ void TSimChart::DrawKind3(const Plot& plot) {
     }
     if (!UsableRange(xMin, xMax) || !UsableRange(yMin, yMax))
         return;
-    HorizontalValueGrid(plot);
-    VerticalValueGrid(plot);
+    // Each range reaches whole grid steps past its largest value (and, below 0, past its
+    // smallest): one step, or as many as half a marker needs, so every marker sits whole inside
+    // the plot instead of on its edge or corner.
+    const double xStep = HorizontalStep(plot);
+    const double yStep = VerticalStep(plot);
+    prn->SetFontName(QStringLiteral("Arial Unicode MS"));
+    prn->SetFontSize(FontSize(26, plot.chartWidth));
+    const double halfMarkerWidth = prn->GetTextWidthInches(QString(QChar(char16_t(0x2467)))) / 2;
+    const double halfMarkerHeight = prn->GetLineHeightInches() / 2;
+    const double xPad = MarginSteps(xMax - xMin, xStep, plot.width, halfMarkerWidth) * xStep;
+    const double yPad = MarginSteps(yMax - yMin, yStep, plot.height, halfMarkerHeight) * yStep;
+    xMax += xPad;
+    yMax += yPad;
+    if (xMin < 0)
+        xMin -= xPad;
+    if (yMin < 0)
+        yMin -= yPad;
+    HorizontalValueGrid(plot, xStep);
+    VerticalValueGrid(plot, yStep);
     prn->SetFontName(QStringLiteral("Arial Unicode MS"));
     prn->SetFontSize(FontSize(26, plot.chartWidth));
     const double lineHeight = prn->GetLineHeightInches();
@@ -286,12 +313,22 @@ void TSimChart::ValueLine(double x1, double y1, double x2, double y2) {
     prn->LineTo(x2, y2);
 }
 
-void TSimChart::HorizontalValueGrid(const Plot& plot) {
+double TSimChart::HorizontalStep(const Plot& plot) {
+    SetArial(12, plot.chartWidth);
+    const int n = int(plot.width / prn->GetTextWidthInches(FormatDollars(xMax)));
+    return NiceStep(RawStep(xMax - xMin, n));
+}
+
+double TSimChart::VerticalStep(const Plot& plot) {
+    SetArial(12, plot.chartWidth);
+    const int n = int(plot.height / prn->GetLineHeightInches());
+    return NiceStep(RawStep(yMax - yMin, n));
+}
+
+void TSimChart::HorizontalValueGrid(const Plot& plot, double step) {
     SetArial(12, plot.chartWidth);
     SetGridPen();
     const double range = xMax - xMin;
-    const int n = int(plot.width / prn->GetTextWidthInches(FormatDollars(xMax)));
-    const double step = NiceStep(RawStep(range, n));
     const double x0 = plot.left + (0 - xMin) / range * plot.width;
     const double d = step / range * plot.width;
     const double labelY = plot.top + 1.025 * plot.height;
@@ -347,13 +384,11 @@ void TSimChart::VerticalPercentGrid(const Plot& plot) {
     }
 }
 
-void TSimChart::VerticalValueGrid(const Plot& plot) {
+void TSimChart::VerticalValueGrid(const Plot& plot, double step) {
     SetArial(12, plot.chartWidth);
     SetGridPen();
     const double lineHeight = prn->GetLineHeightInches();
     const double range = yMax - yMin;
-    const int n = int(plot.height / lineHeight);
-    const double step = NiceStep(RawStep(range, n));
     const double bottom = plot.top + plot.height;
     const double y0 = yMin < 0 ? bottom - (0 - yMin) / range * plot.height : bottom;
     const double d = step / range * plot.height;

@@ -87,9 +87,13 @@ private:
     void DrawKind1(const Plot& plot);
     void DrawKind2(const Plot& plot);
     void DrawKind3(const Plot& plot);
-    void HorizontalValueGrid(const Plot& plot);
+    // The grid steps of the current ranges: as many value labels as fit across (the widest
+    // being xMax's) or lines of text down, rounded up to a nice step.
+    double HorizontalStep(const Plot& plot);
+    double VerticalStep(const Plot& plot);
+    void HorizontalValueGrid(const Plot& plot, double step);
     void VerticalPercentGrid(const Plot& plot);
-    void VerticalValueGrid(const Plot& plot);
+    void VerticalValueGrid(const Plot& plot, double step);
     void Curve(const Plot& plot, const std::vector<double>& q, const QColor& color,
                const QString& legend, double legendX, double& legendY);
     void ValueLine(double x1, double y1, double x2, double y2);

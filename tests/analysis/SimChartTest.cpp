@@ -97,14 +97,13 @@ struct ChartFixture : ::testing::Test {
 };
 
 TEST_F(ChartFixture, AxisFromZeroTo95000HasTicksFrom10000To90000AndNoneAtZero) {
-    // Kind 3 (whose axis always starts at 0) 4.5 inches wide: a 3.6-inch plot, labels in 7 pt.
-    results.GMStd[1] = 95000;
-    results.GMMean[1] = 50000;
+    // Kind 2 4.5 inches wide, for curves from 0: a 3.6-inch plot, labels in 7 pt.
+    results.Run(1, 0, 95000);
     printer.SetFontInfo({"Arial", 7});
     const double plotWidth = 0.8 * 4.5;
     ASSERT_EQ(int(plotWidth / printer.GetTextWidthInches("$95,000")), 10); // raw step 9,500
 
-    Draw(3, 4.5, 3);
+    Draw(2, 4.5, 3);
     const double plotLeft = X + 0.18 * W, plotTop = Y + 0.1 * H, plotHeight = 0.78 * H;
     const auto labels = TextsAt(plotTop + 1.025 * plotHeight);
     ASSERT_EQ(labels.size(), 9u);
@@ -255,6 +254,15 @@ TEST_F(ChartFixture, RiskReturnMarkersAreCircledDigitsInTheScenarioColours) {
         int scenario;
         double std, mean;
     };
+    // The horizontal range starts at 0, so a marker's distance from the plot's left edge is
+    // proportional to its standard deviation; vertically the means keep their spacing.
+    const TDrawOp* first = Text(QString(QChar(char16_t(0x2460))));
+    ASSERT_NE(first, nullptr);
+    const TDrawOp* second = Text(QString(QChar(char16_t(0x2461))));
+    ASSERT_NE(second, nullptr);
+    const double inchesPerDollarX = (Centre(first) - plotLeft) / 20000;
+    const double middleFirst = first->y1 + first->height / 2;
+    const double inchesPerDollarY = (second->y1 - first->y1) / 90000;
     for (const Marker& m :
          {Marker{1, 20000, 60000}, Marker{2, 40000, -30000}, Marker{4, 10000, 90000}}) {
         const TDrawOp* marker = Text(QString(QChar(char16_t(0x2460 + m.scenario - 1))));
@@ -262,14 +270,46 @@ TEST_F(ChartFixture, RiskReturnMarkersAreCircledDigitsInTheScenarioColours) {
         EXPECT_EQ(marker->font.color, ScenarioColor(m.scenario));
         EXPECT_EQ(marker->font.name, QStringLiteral("Arial Unicode MS"));
         EXPECT_EQ(marker->font.size, 26);
-        EXPECT_NEAR(Centre(marker), plotLeft + m.std / 40000 * plotWidth, 1e-9);
-        EXPECT_NEAR(marker->y1 + marker->height / 2,
-                    plotTop + plotHeight - (m.mean + 30000) / 120000 * plotHeight, 1e-9);
+        EXPECT_NEAR(Centre(marker) - plotLeft, m.std * inchesPerDollarX, 1e-9) << m.scenario;
+        EXPECT_NEAR(marker->y1 + marker->height / 2 - middleFirst,
+                    (60000 - m.mean) * inchesPerDollarY, 1e-9)
+            << m.scenario;
+        // Whole inside the plot: no marker sits on an edge.
+        EXPECT_GT(marker->x1, plotLeft) << m.scenario;
+        EXPECT_LT(marker->x1 + marker->width, plotLeft + plotWidth) << m.scenario;
+        EXPECT_GT(marker->y1, plotTop) << m.scenario;
+        EXPECT_LT(marker->y1 + marker->height, plotTop + plotHeight) << m.scenario;
     }
     EXPECT_EQ(Text(QString(QChar(char16_t(0x2462)))), nullptr);
     // Value labels on both axes; the vertical one has negative values below the zero line.
     EXPECT_NE(Text("-$10,000"), nullptr);
     EXPECT_EQ(printer.Font().color, QColor(Qt::black));
+}
+
+// One scenario run: its marker was once drawn on the plot's top right corner, half outside.
+// The ranges now reach one grid step past the largest values, ending on a grid line.
+TEST_F(ChartFixture, RiskReturnRangesEndOneGridStepPastTheLargestValues) {
+    results.GMStd[1] = 12000;
+    results.GMMean[1] = 85000;
+    for (double width : {9.0, 4.5, 3.0}) {
+        printer.NewPage();
+        Draw(3, width, width * 2 / 3);
+        EXPECT_EQ(chart.xMin, 0) << width;
+        EXPECT_EQ(chart.yMin, 0) << width;
+        // Whole steps past the values: the extension is a multiple of a nice step.
+        for (double extension : {chart.xMax - 12000, chart.yMax - 85000}) {
+            EXPECT_GT(extension, 0) << width;
+            bool wholeSteps = false;
+            for (int k = 1; k <= 10; ++k)
+                wholeSteps = wholeSteps || extension / k == NiceStep(extension / k - 1e-9);
+            EXPECT_TRUE(wholeSteps) << extension;
+        }
+        const TDrawOp* marker = Text(QString(QChar(char16_t(0x2460))));
+        ASSERT_NE(marker, nullptr) << width;
+        const double plotLeft = X + 0.18 * W, plotTop = Y + 0.1 * H;
+        EXPECT_LT(marker->x1 + marker->width, plotLeft + 0.8 * W) << width;
+        EXPECT_GT(marker->y1, plotTop) << width;
+    }
 }
 
 TEST_F(ChartFixture, FontSizesScaleWithTheChartWidthDownToSevenPoints) {
