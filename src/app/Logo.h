@@ -17,8 +17,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintField(QPainter& painter, const QRectF& box);
-    void paintMargin(QPainter& painter, const QRectF& box);
     Kind kind_;
 };
 

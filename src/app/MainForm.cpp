@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "analysis/ChartForm.h"
 #include "app/Logo.h"
 #include "app/RunPlan.h"
 #include "app/StatusBar.h"
@@ -616,7 +617,9 @@ void TMainForm::RunCurrentScenario() {
     inputs.scenario = currentScenario_;
     inputs.riskArea = riskAreaIndex_ >= 0 ? riskAreaIndex_ + 1 : 0;
     inputs.iterations = Iterations();
-    inputs.seed = runSeed_;
+    // The seed the program would reseed from, kept so a printout can name its run.
+    inputs.seed = runSeed_ ? *runSeed_ : clock_.TickCount();
+    inputs.targets = ComparisonWindow().Targets();
     RunOutcome outcome;
     {
         const WaitCursor wait;
@@ -637,15 +640,33 @@ void TMainForm::RunCurrentScenario() {
     statusBar1_->SetPanelText(
         TStatusBar::kCounterPanel,
         NextRunCount(statusBar1_->PanelText(TStatusBar::kCounterPanel)).toStdString());
-    ShowRunResults(inputs.scenario, outcome.results);
+    ShowRunResults(inputs, outcome.results);
 }
 
 // The one place where a run's results leave the main window: the scenario comparison window
-// takes its grid column and charts, the analysis window shows the scenario. Neither window
-// exists yet, so the results stay in the columns, the run context's engines and summaries.
-void TMainForm::ShowRunResults(int /*scenario*/, const RunResults& /*results*/) {}
+// takes its grid column and charts, the analysis window shows the scenario.
+void TMainForm::ShowRunResults(const RunInputs& inputs, const RunResults& results) {
+    ComparisonWindow().ShowRun(inputs.scenario, results,
+                               TRunStamp{inputs.iterations, inputs.seed.value_or(0)});
+}
+
+TChartForm& TMainForm::ComparisonWindow() {
+    if (!chartForm_) {
+        chartForm_ = std::make_unique<TChartForm>(dialogs_, runContext_->MainEngine(),
+                                                  runContext_->Summaries());
+        chartForm_->OnShowMainForm = [this] {
+            show();
+            raise();
+            activateWindow();
+        };
+        chartForm_->OnHelp = [this] { BitBtnHelpClick(); };
+    }
+    return *chartForm_;
+}
+
 void TMainForm::BitBtnScenario2Click() {
-    stillToCome(QStringLiteral("The scenario comparison window is"));
+    ComparisonWindow().show();
+    ComparisonWindow().raise();
 }
 void TMainForm::BitBtnPrintClick() {
     stillToCome(QStringLiteral("The input summary report is"));

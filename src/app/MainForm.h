@@ -36,10 +36,12 @@ class QTimer;
 
 namespace tillwise {
 
+class TChartForm;
 class TColumnKeyPreview;
 class TdmRisk;
 class TRunContext;
 class TStatusBar;
+struct RunInputs;
 struct RunResults;
 
 class TMainForm final : public QMainWindow {
@@ -110,6 +112,8 @@ public:
 
     // Runs the current scenario (the run button, an iteration choice, the popup's item).
     void BitBtn1Click();
+    // The scenario comparison window, created when first needed.
+    TChartForm& ComparisonWindow();
 
     // Re-align the header bar and the row labels with the scroll box's position.
     void SyncHeader();
@@ -133,7 +137,7 @@ private:
 
     void createColumns();
     void RunCurrentScenario();
-    void ShowRunResults(int scenario, const RunResults& results);
+    void ShowRunResults(const RunInputs& inputs, const RunResults& results);
     void ActiveRowChanged(int oldRow, int newRow);
     void BitBtnScenario2Click();
     void BitBtnPrintClick();
@@ -155,6 +159,7 @@ private:
     std::unique_ptr<TdmRisk> dm_;
     std::unique_ptr<TRunContext> runContext_;
     std::unique_ptr<TCrops> crops_;
+    std::unique_ptr<TChartForm> chartForm_;
     TColumnKeyPreview* keyPreview_ = nullptr;
     DocumentOpener openDocument_;
     int currentScenario_ = 1;

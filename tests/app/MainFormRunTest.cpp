@@ -1,11 +1,14 @@
 // The main window with its field columns: the start, adding and removing fields through the
 // header, and the run command, driven through real widgets on a shown window.
 
+#include "analysis/ChartForm.h"
 #include "app/MainForm.h"
 #include "app/RunPlan.h"
 #include "app/StatusBar.h"
 #include "data/DmRisk.h"
+#include "data/NumberFormat.h"
 #include "data/refdata/EmbeddedTables.h"
+#include "engine/Breakeven.h"
 #include "engine/RunContext.h"
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -315,6 +319,38 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
         EXPECT_DOUBLE_EQ(Record(id).AsFloat("GMSD"), r.GMSD);
         EXPECT_GT(r.CMSD, 0);
     }
+    // The run's column reaches the comparison window, which shows itself with the run's stamp.
+    TChartForm& comparison = form.ComparisonWindow();
+    EXPECT_TRUE(comparison.isVisible());
+    for (int row = 3; row <= 12; ++row)
+        EXPECT_EQ(comparison.sgScenario->item(row, 1)->text().toStdString(),
+                  expected.results.GridRow(row).value_or(""))
+            << row;
+    EXPECT_EQ(comparison.RunStamp(1).seed, std::uint64_t(kSeed));
+    EXPECT_EQ(comparison.RunStamp(1).iterations, 1000);
+    EXPECT_FALSE(comparison.Grid().HasResults(2));
+}
+
+// Targets typed in the comparison window are the ones the next run computes its column with.
+TEST_F(MainFormRunTest, ARunUsesTheTargetsOfTheComparisonWindow) {
+    const std::vector<int> crops = PlainCrops();
+    ASSERT_GE(crops.size(), 2u);
+    Plan(1, crops[0], {100, {40, 50, 60}, {4, 4, 4}});
+    Plan(2, crops[1], {80, {20, 30, 40}, {5, 5, 5}});
+    QTableWidget* grid = form.ComparisonWindow().sgScenario;
+    grid->item(10, 0)->setText(QStringLiteral("35000")); // as the editor commits it
+    grid->item(12, 0)->setText(QStringLiteral("50"));
+    form.SetRunSeed(kSeed);
+    Run();
+    ASSERT_TRUE(dialogs.requests.empty());
+    TChartForm& comparison = form.ComparisonWindow();
+    const std::vector<double>& gm = form.RunContext().MainEngine().GM[1];
+    EXPECT_EQ(comparison.sgScenario->item(10, 1)->text().toStdString(),
+              FormatFloat("0.00%", ChanceBelow(gm, 35000)));
+    EXPECT_EQ(comparison.sgScenario->item(12, 1)->text().toStdString(),
+              FormatFloat("$#,##0", LevelAtChance(gm, 50)));
+    EXPECT_EQ(comparison.sgScenario->item(11, 1)->text().toStdString(),
+              FormatFloat("0.00%", ChanceBelow(gm, 10000)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // popup menu and the commands whose windows are still to come, driven through real widgets.
 
 #include "app/MainForm.h"
+#include "analysis/ChartForm.h"
 #include "app/StatusBar.h"
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
@@ -136,8 +137,6 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
     };
     const auto buttons = form.CommandButtons();
     const std::vector<Case> cases = {
-        {"Scenario", [&] { QTest::mouseClick(buttons[1], Qt::LeftButton); },
-         "scenario comparison window"},
         {"Print", [&] { QTest::mouseClick(buttons[2], Qt::LeftButton); }, "input summary report"},
         {"Welcome", [&] { QTest::mouseClick(buttons[3], Qt::LeftButton); }, "welcome screen"},
         {"Open", [&] { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); },
@@ -160,6 +159,18 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
         EXPECT_NE(r.text.find("still to come"), std::string::npos) << r.text;
     }
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormTest, ScenarioButtonAndPopupItemShowTheComparisonWindow) {
+    QTest::mouseClick(form.CommandButtons()[1], Qt::LeftButton);
+    EXPECT_TRUE(form.ComparisonWindow().isVisible());
+    form.ComparisonWindow().close();
+    MenuItem(QStringLiteral("Scenario Analysis"))->trigger();
+    EXPECT_TRUE(form.ComparisonWindow().isVisible());
+    // Its "Main Input Form" button brings the main window back.
+    QTest::mouseClick(form.ComparisonWindow().BitBtnMain, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(dialogs.requests.empty());
 }
 
 TEST_F(MainFormTest, UserGuideMissingIsAWarningWithTheContact) {

@@ -1,0 +1,412 @@
+#include "analysis/ChartForm.h"
+
+#include "analysis/LogoArt.h"
+#include "engine/RiskSimulation.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tillwise {
+
+namespace {
+
+using Grid = TComparisonGrid;
+
+const QColor kAqua(0x00, 0xFF, 0xFF);
+const QColor kPurple(0x80, 0x00, 0x80);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+QColor RowTextColor(int row) {
+    if (row >= 3 && row <= 5)
+        return kPurple;
+    if (row >= 6 && row <= 8)
+        return Qt::blue;
+    if (row == Grid::kBreakevenRow)
+        return Qt::red;
+    return Qt::black;
+}
+
+QColor PieceColor(TLabelPiece::Color color, const QColor& normal) {
+    switch (color) {
+    case TLabelPiece::Color::Black:
+        return Qt::black;
+    case TLabelPiece::Color::Red:
+        return Qt::red;
+    case TLabelPiece::Color::Green:
+        return kGreen;
+    default:
+        return normal;
+    }
+}
+
+QPixmap LogoPixmap(TLogoKind kind, int width, int height, qreal ratio) {
+    QImage image =
+        LogoImage(kind, int(std::lround(width * ratio)), int(std::lround(height * ratio)));
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(image);
+}
+
+} // namespace
+
+// Draws every cell as the window wants it: a bordered rectangle, aqua when selected, the button
+// face on the caption row and the "Description" label; texts right-aligned 5 pixels from the
+// right edge in the row's or the scenario's colour; and the composed labels of the chance rows,
+// piece by piece from the right.
+class TChartForm::CellPainter final : public QStyledItemDelegate {
+public:
+    CellPainter(TChartForm& form) : QStyledItemDelegate(&form), form_(form) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int row = index.row(), column = index.column();
+        const QRect cell = option.rect;
+        QColor background = Qt::white;
+        if (option.state & QStyle::State_Selected)
+            background = kAqua;
+        else if (row == 0 || (column == 0 && row == Grid::kDescriptionRow))
+            background = option.palette.color(QPalette::Button);
+        painter->save();
+        painter->fillRect(cell, background);
+        painter->setPen(QColor(0x80, 0x80, 0x80));
+        painter->drawRect(cell.adjusted(0, -1, -1, -1));
+        painter->setFont(option.font);
+        const QColor normal = column > 0 ? ScenarioColor(column) : RowTextColor(row);
+        const QString text = index.data().toString();
+        QRect textArea = cell.adjusted(0, 0, -5, 0);
+        if (column == 0 && row >= Grid::kBreakevenRow) {
+            auto pieces = ChanceLabel(row, text.toStdString());
+            for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+                const QString part = QString::fromStdString(piece->text);
+                painter->setPen(PieceColor(piece->color, normal));
+                painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, part);
+                textArea.setRight(textArea.right() - option.fontMetrics.horizontalAdvance(part));
+            }
+        } else {
+            painter->setPen(normal);
+            painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+        painter->restore();
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->installEventFilter(&form_);
+        editor->setProperty("targetRow", index.row());
+        return editor;
+    }
+
+private:
+    TChartForm& form_;
+};
+
+TChartForm::TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSummaries& summaries,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window), dialogs_(dialogs), engine_(engine), summaries_(summaries),
+      chart_(
+          TChartData{&engine.CM, &engine.GM, &engine.GMMean, &engine.GMStd, kChartScenarioCount}) {
+    setWindowTitle(Caption());
+    setObjectName(QStringLiteral("ChartForm"));
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildButtonPanel());
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
+    PanelOutput = new QWidget(right);
+    buildGrid();
+    rightLayout->addWidget(PanelOutput);
+
+    PanelChart = new QWidget(right);
+    auto* chartLayout = new QHBoxLayout(PanelChart);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal, PanelChart);
+    Splitter1->setChildrenCollapsible(false);
+    ImageChart3 = new TChartImage(chart_, 3, Splitter1);
+    ImageChart3->setAccessibleName(QStringLiteral("Risk-Return Tradeoff Chart"));
+    ImageChart2 = new TChartImage(chart_, 2, Splitter1);
+    ImageChart2->setAccessibleName(QStringLiteral("Probability of Gross Margin Levels"));
+    Splitter1->addWidget(ImageChart3);
+    Splitter1->addWidget(ImageChart2);
+    chartLayout->addWidget(Splitter1);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
+    Splitter1->installEventFilter(this);
+    PanelOutput->installEventFilter(this);
+    rightLayout->addWidget(PanelChart, 1);
+    outer->addWidget(right, 1);
+
+    resize(1000, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (area.width() <= 800)
+            move(area.topLeft());
+        else
+            move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TChartForm::~TChartForm() = default;
+
+QString TChartForm::Caption() {
+    return QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020)  -  Scenario Analysis");
+}
+
+QWidget* TChartForm::buildButtonPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel5"));
+    panel->setFixedWidth(kButtonPanelWidth);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->setSpacing(6);
+    const qreal ratio = devicePixelRatioF();
+    auto* department = new QLabel(panel);
+    department->setPixmap(LogoPixmap(TLogoKind::Name, 85, 26, ratio));
+    department->setAccessibleName(QStringLiteral("Tillwise$ name logo"));
+    layout->addWidget(department, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    auto button = [&](const char* name, const char* caption, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAccessibleName(
+            QString::fromUtf8(caption).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        b->setMinimumHeight(42);
+        b->installEventFilter(this); // the mouse over a button makes it the active control
+        layout->addWidget(b);
+        return b;
+    };
+    BitBtnMain = button("BitBtnMain", "Main\nInput Form", "Return to Mainform");
+    BitBtnClear = button("BitBtnClear", "Clear\nScenarios", "Clear all scenarios");
+    BitBtnPrint = button("BitBtnPrint", "Print\nPreview", "Print current screen");
+    BitBtnReport = button("BitBtnReport", "Summary\nReport", "Print Scenarios Comparison Report");
+    BitBtn2 = button("BitBtn2", "Help", "Help for the Tillwise$");
+    BitBtn1 = button("BitBtn1", "Close", "Close the current form");
+    layout->addStretch(1);
+    auto* family = new QLabel(panel);
+    family->setPixmap(LogoPixmap(TLogoKind::Field, 64, 64, ratio));
+    family->setAccessibleName(QStringLiteral("Tillwise$ logo"));
+    layout->addWidget(family, 0, Qt::AlignHCenter);
+
+    connect(BitBtnMain, &QPushButton::clicked, this, [this] {
+        if (OnShowMainForm)
+            OnShowMainForm();
+    });
+    connect(BitBtnClear, &QPushButton::clicked, this, &TChartForm::BitBtnClearClick);
+    connect(BitBtnPrint, &QPushButton::clicked, this, [this] {
+        if (OnPrintPreview)
+            OnPrintPreview();
+    });
+    connect(BitBtnReport, &QPushButton::clicked, this, [this] {
+        if (OnSummaryReport)
+            OnSummaryReport();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+        if (OnHelp)
+            OnHelp();
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    return panel;
+}
+
+void TChartForm::buildGrid() {
+    sgScenario = new QTableWidget(Grid::kRows, Grid::kColumns, PanelOutput);
+    sgScenario->setObjectName(QStringLiteral("sgScenario"));
+    sgScenario->setAccessibleName(QStringLiteral("Scenario comparison"));
+    sgScenario->horizontalHeader()->hide();
+    sgScenario->verticalHeader()->hide();
+    sgScenario->setShowGrid(false);
+    sgScenario->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgScenario->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgScenario->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgScenario->setTabKeyNavigation(true);
+    sgScenario->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::AnyKeyPressed |
+                                QAbstractItemView::EditKeyPressed);
+    sgScenario->setItemDelegate(new CellPainter(*this));
+    sgScenario->verticalHeader()->setMinimumSectionSize(1);
+    for (int row = 0; row < Grid::kRows; ++row) {
+        sgScenario->setRowHeight(row, row == 1                       ? 1
+                                      : row == Grid::kDescriptionRow ? kDescriptionRowHeight
+                                                                     : kDefaultRowHeight);
+        for (int column = 0; column < Grid::kColumns; ++column) {
+            auto* item = new QTableWidgetItem;
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            // Only the three targets are typed into.
+            if (Grid::IsTargetCell(column, row))
+                flags |= Qt::ItemIsEditable;
+            item->setFlags(flags);
+            sgScenario->setItem(row, column, item);
+        }
+    }
+    sgScenario->setColumnWidth(0, kLabelColumnWidth);
+    for (int s = 1; s <= 8; ++s) {
+        auto* memo = new QPlainTextEdit(sgScenario);
+        memo->setReadOnly(true);
+        memo->setFocusPolicy(Qt::NoFocus);
+        memo->setProperty("Tag", s);
+        memo->setObjectName(QStringLiteral("DescriptionMemo%1").arg(s));
+        memo->setAccessibleName(QStringLiteral("Description %1").arg(s));
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setFrameShape(QFrame::NoFrame);
+        QPalette palette = memo->palette();
+        palette.setColor(QPalette::Base, kSilver);
+        memo->setPalette(palette);
+        memo->document()->setDocumentMargin(2);
+        DescriptionMemo[std::size_t(s - 1)] = memo;
+        sgScenario->setCellWidget(Grid::kDescriptionRow, s, memo);
+    }
+    connect(sgScenario, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (Grid::IsTargetCell(item->column(), item->row()))
+            grid_.SetCell(0, item->row(), item->text().toStdString());
+    });
+    int height = 2 * sgScenario->frameWidth();
+    for (int row = 0; row < Grid::kRows; ++row)
+        height += sgScenario->rowHeight(row);
+    sgScenario->setFixedHeight(height);
+    auto* layout = new QVBoxLayout(PanelOutput);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sgScenario);
+    RefreshCells();
+}
+
+void TChartForm::RefreshCells() {
+    const QSignalBlocker block(sgScenario);
+    for (int row = 0; row < Grid::kRows; ++row)
+        for (int column = 0; column < Grid::kColumns; ++column) {
+            const QString text = QString::fromStdString(grid_.Cell(column, row));
+            QTableWidgetItem* item = sgScenario->item(row, column);
+            if (item->text() != text)
+                item->setText(text);
+        }
+    sgScenario->viewport()->update();
+}
+
+void TChartForm::PanelOutputResize() {
+    const int width = (PanelOutput->width() - kLabelColumnWidth - 16) / 8;
+    for (int s = 1; s <= 8; ++s)
+        sgScenario->setColumnWidth(s, std::max(1, width));
+}
+
+void TChartForm::PanelChartResize() {
+    const int total = Splitter1->width();
+    const int left = int(std::lround(total * ChartSizeRatio));
+    const QSignalBlocker block(Splitter1);
+    Splitter1->setSizes({left, std::max(1, total - left - Splitter1->handleWidth())});
+}
+
+void TChartForm::Splitter1Moved() {
+    if (Splitter1->width() > 0)
+        ChartSizeRatio = double(ImageChart3->width()) / Splitter1->width();
+}
+
+void TChartForm::PanelChartLeftResize() {
+    ImageChart2->Redraw();
+    ImageChart3->Redraw();
+}
+
+void TChartForm::ShowRun(int scenario, const RunResults& results, TRunStamp stamp) {
+    grid_.WriteRunColumn(scenario, results);
+    stamps_.at(std::size_t(scenario)) = stamp;
+    RefreshCells();
+    sgScenario->setCurrentCell(Grid::kFirstResultRow, scenario);
+    PanelChartResize();
+    show();
+    raise();
+    PanelChartLeftResize();
+}
+
+void TChartForm::UpdateBreakeven(int scenario, int row, double value) {
+    grid_.UpdateBreakeven(scenario, row, value, engine_.GM);
+    RefreshCells();
+}
+
+void TChartForm::UpdateBreakeven2(int scenario, int row, double chance) {
+    grid_.UpdateBreakeven2(scenario, row, chance, engine_.GM);
+    RefreshCells();
+}
+
+void TChartForm::BitBtnClearClick() {
+    grid_.ClearResults();
+    ClearScenarioResults(engine_, summaries_);
+    stamps_.fill({});
+    for (QPlainTextEdit* memo : DescriptionMemo)
+        memo->clear();
+    RefreshCells();
+    PanelChartResize();
+    if (OnCleared)
+        OnCleared();
+    PanelChartLeftResize();
+}
+
+void TChartForm::SetDescription(int scenario, const QString& text) {
+    DescriptionMemo.at(std::size_t(scenario - 1))->setPlainText(text);
+}
+
+QString TChartForm::Description(int scenario) const {
+    return DescriptionMemo.at(std::size_t(scenario - 1))->toPlainText();
+}
+
+void TChartForm::TargetKeyUp(int row, const QString& text) {
+    grid_.SetCell(0, row, text.toStdString());
+    if (grid_.TargetKeyReleased(row, engine_.GM) == Grid::TargetOutcome::NotANumber) {
+        dialogs_.Message(MessageKind::Error, "Error", Grid::ConversionMessage(text.toStdString()));
+        return;
+    }
+    RefreshCells();
+}
+
+bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == Splitter1)
+            PanelChartResize();
+        else if (watched == PanelOutput)
+            PanelOutputResize();
+    }
+    if (event->type() == QEvent::Enter)
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            button->setFocus();
+    auto* editor = qobject_cast<QLineEdit*>(watched);
+    if (editor && editor->property("targetRow").isValid()) {
+        const int row = editor->property("targetRow").toInt();
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            // Characters other than digits, "-", ".", Backspace and Enter are discarded.
+            if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\b')) &&
+                !Grid::AcceptsTargetKey(text.at(0).unicode()))
+                return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            TargetKeyUp(row, editor->text());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TChartForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    PanelOutputResize();
+    PanelChartResize();
+    PanelChartLeftResize();
+}
+
+} // namespace tillwise

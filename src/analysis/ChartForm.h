@@ -1,0 +1,109 @@
+#pragma once
+// TChartForm: the scenario comparison window. One grid with a column per scenario (the margins,
+// their spread, the chance of a gross margin below $0, below two typed targets, and the margin
+// level at a typed chance), a description box over each scenario column, and below the grid the
+// risk-return chart and the gross margin curves of all scenarios, split by a splitter. The
+// grid's texts and rules are TComparisonGrid's; this window shows them and wires the keys.
+
+#include "analysis/ChartImage.h"
+#include "analysis/ComparisonGrid.h"
+#include "analysis/SimChart.h"
+#include "app/core/Dialogs.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+
+namespace tillwise {
+
+class TRiskSimulation;
+struct ScenarioSummaries;
+
+class TChartForm final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kInitialChartSizeRatio = 0.45;
+    static constexpr int kLabelColumnWidth = 205;
+    static constexpr int kDefaultRowHeight = 16;
+    static constexpr int kDescriptionRowHeight = 46;
+    static constexpr int kButtonPanelWidth = 97;
+
+    // The engine's scenario slots and the summaries are the run context's; Clear resets them.
+    TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSummaries& summaries,
+               QWidget* parent = nullptr);
+    ~TChartForm() override;
+
+    static QString Caption();
+
+    // --- what the run and the main window call
+    // After a run of `scenario`: its column, the grid, both charts, and the window shown.
+    void ShowRun(int scenario, const RunResults& results, TRunStamp stamp);
+    void UpdateBreakeven(int scenario, int row, double value);
+    void UpdateBreakeven2(int scenario, int row, double chance);
+    void BitBtnClearClick();
+    void PanelChartResize();
+    void PanelChartLeftResize();
+    // The description of scenario s (1..8) as the main window keeps it.
+    void SetDescription(int scenario, const QString& text);
+    QString Description(int scenario) const;
+    // The targets typed in column 0, rows 10 to 12 (a run computes its column with them).
+    std::array<std::string, 3> Targets() const { return grid_.Targets(); }
+
+    // The main window answers these; unset, the buttons do nothing.
+    std::function<void()> OnShowMainForm;
+    std::function<void()> OnHelp;
+    // After Clear: the analysis window refreshes its (now empty) scenario.
+    std::function<void()> OnCleared;
+    // The two printed reports, started from the buttons.
+    std::function<void()> OnPrintPreview;
+    std::function<void()> OnSummaryReport;
+
+    const TComparisonGrid& Grid() const { return grid_; }
+    TSimChart& Chart() { return chart_; }
+    double ChartSizeRatio = kInitialChartSizeRatio;
+    TRunStamp RunStamp(int scenario) const { return stamps_.at(std::size_t(scenario)); }
+
+    // Controls, named as the window's parts, for the main window and the tests.
+    QTableWidget* sgScenario = nullptr;
+    std::array<QPlainTextEdit*, 8> DescriptionMemo{};
+    QWidget* PanelOutput = nullptr;
+    QWidget* PanelChart = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    TChartImage* ImageChart3 = nullptr; // risk-return, left
+    TChartImage* ImageChart2 = nullptr; // gross margin curves, right
+    QPushButton* BitBtnMain = nullptr;
+    QPushButton* BitBtnClear = nullptr;
+    QPushButton* BitBtnPrint = nullptr;
+    QPushButton* BitBtnReport = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class CellPainter;
+    QWidget* buildButtonPanel();
+    void buildGrid();
+    void RefreshCells();
+    void PanelOutputResize();
+    void Splitter1Moved();
+    void TargetKeyUp(int row, const QString& text);
+
+    IDialogs& dialogs_;
+    TRiskSimulation& engine_;
+    ScenarioSummaries& summaries_;
+    TComparisonGrid grid_;
+    TSimChart chart_;
+    std::array<TRunStamp, 9> stamps_{};
+};
+
+} // namespace tillwise

@@ -1,0 +1,43 @@
+#include "analysis/ChartImage.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace tillwise {
+
+TChartImage::TChartImage(TSimChart& chart, int chartId, QWidget* parent)
+    : QWidget(parent), chart_(chart), chartId_(chartId) {
+    setMinimumSize(80, 60);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TChartImage::Redraw() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::lround(width() * ratio))),
+                       std::max(1, int(std::lround(height() * ratio))));
+    if (picture_.size() != pixels)
+        picture_ = QImage(pixels, QImage::Format_RGB32);
+    // 96 logical pixels to the inch, so the chart measures in inches as the screen shows them.
+    const int dotsPerMeter = int(std::lround(96.0 * ratio / 0.0254));
+    picture_.setDotsPerMeterX(dotsPerMeter);
+    picture_.setDotsPerMeterY(dotsPerMeter);
+    picture_.fill(Qt::white);
+    chart_.PrintImageChart(picture_, chartId_, scenario_);
+    picture_.setDevicePixelRatio(ratio);
+    update();
+}
+
+void TChartImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (picture_.isNull())
+        painter.fillRect(rect(), Qt::white);
+    else
+        painter.drawImage(QPointF(0, 0), picture_);
+}
+
+void TChartImage::resizeEvent(QResizeEvent*) {
+    Redraw();
+}
+
+} // namespace tillwise

@@ -1,0 +1,35 @@
+#pragma once
+// A picture control holding one chart: it draws the chart kind at its own size whenever it is
+// resized or asked to redraw, through the chart drawer's picture mode, at the screen's pixel
+// density so the chart stays sharp at any display scale.
+
+#include "analysis/SimChart.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace tillwise {
+
+class TChartImage final : public QWidget {
+    Q_OBJECT
+public:
+    TChartImage(TSimChart& chart, int chartId, QWidget* parent = nullptr);
+
+    void SetScenario(int scenario) { scenario_ = scenario; }
+    int ChartId() const { return chartId_; }
+    // Draws the chart anew at the control's current size.
+    void Redraw();
+    const QImage& Picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TSimChart& chart_;
+    int chartId_;
+    int scenario_ = 1;
+    QImage picture_;
+};
+
+} // namespace tillwise

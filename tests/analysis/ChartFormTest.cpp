@@ -1,0 +1,170 @@
+// The scenario comparison window driven through its widgets: a run's column, typing targets
+// with the key filter, the conversion message, Clear, and the splitter between the charts.
+
+#include "analysis/ChartForm.h"
+
+#include "engine/RiskSimulation.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tillwise {
+namespace {
+
+// Scenario 3 run with the gross margin curve GM[3][k] = 100 k - 20000.
+struct ChartFormFixture : ::testing::Test {
+    ScriptedDialogs dialogs;
+    SteadyClock clock;
+    TRandom random{1};
+    TRiskSimulation engine{8, clock, random};
+    ScenarioSummaries summaries;
+    TChartForm form{dialogs, engine, summaries};
+
+    void SetUp() override {
+        for (int k = 1; k <= 1000; ++k) {
+            engine.GM[3][k] = 100.0 * k - 20000;
+            engine.CM[3][k] = 120.0 * k - 15000;
+        }
+        engine.GMMean[3] = 30050;
+        engine.GMStd[3] = 28000;
+        summaries.ScenarioSummary[3][31] = 900;
+        RunResults run;
+        run.GridRow(3) = "$45,060";
+        run.GridRow(9) = "20.00%";
+        run.GridRow(10) = "40.00%";
+        form.ShowRun(3, run, TRunStamp{1000, 77});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    QString CellText(int row, int column) { return form.sgScenario->item(row, column)->text(); }
+    // Opens the editor of target row `row` and types `keys` into it, key by key.
+    QLineEdit* TypeTarget(int row, const QString& keys) {
+        form.sgScenario->setCurrentCell(row, 0);
+        form.sgScenario->editItem(form.sgScenario->item(row, 0));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, keys);
+        return editor;
+    }
+};
+
+TEST_F(ChartFormFixture, ARunFillsItsColumnShowsTheWindowAndDrawsBothCharts) {
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(CellText(3, 3), "$45,060");
+    EXPECT_EQ(CellText(0, 3), "Scenario 3");
+    EXPECT_EQ(form.sgScenario->currentColumn(), 3);
+    EXPECT_EQ(form.RunStamp(3).seed, 77u);
+    EXPECT_FALSE(form.RunStamp(2).Shown());
+    auto hasColour = [](const QImage& picture, const QColor& colour) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (QColor(picture.pixel(x, y)) == colour)
+                    return true;
+        return false;
+    };
+    // The risk-return chart shows scenario 3's marker; the curves chart draws only the leading
+    // scenarios with results, so nothing until scenario 1 has run too.
+    EXPECT_TRUE(hasColour(form.ImageChart3->Picture(), ScenarioColor(3)));
+    EXPECT_FALSE(hasColour(form.ImageChart2->Picture(), ScenarioColor(3)));
+    for (int k = 1; k <= 1000; ++k)
+        engine.GM[1][k] = engine.CM[1][k] = 50.0 * k;
+    form.PanelChartLeftResize();
+    EXPECT_TRUE(hasColour(form.ImageChart2->Picture(), ScenarioColor(1)));
+}
+
+TEST_F(ChartFormFixture, GridKeepsItsSizesAndSharesTheWidthAmongTheScenarioColumns) {
+    form.resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form.sgScenario->rowHeight(0), 16);
+    EXPECT_EQ(form.sgScenario->rowHeight(1), 1);
+    EXPECT_EQ(form.sgScenario->rowHeight(2), 46);
+    EXPECT_EQ(form.sgScenario->columnWidth(0), 205);
+    const int expected = (form.PanelOutput->width() - 205 - 16) / 8;
+    for (int s = 1; s <= 8; ++s)
+        EXPECT_EQ(form.sgScenario->columnWidth(s), expected) << s;
+    // Only the targets can be edited.
+    for (int row = 0; row < 13; ++row)
+        for (int column = 0; column < 9; ++column)
+            EXPECT_EQ(bool(form.sgScenario->item(row, column)->flags() & Qt::ItemIsEditable),
+                      column == 0 && row >= 10)
+                << row << "," << column;
+}
+
+TEST_F(ChartFormFixture, TypingATargetRecomputesItsRowOnEveryKeyAndDropsOtherKeys) {
+    QLineEdit* editor = TypeTarget(10, "3x0a0");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "300");
+    // 300 lies between blocks 203 and 204 of scenario 3: 203 - (400 - 300)/100 = ... 203.0
+    EXPECT_EQ(CellText(10, 3), "20.30%");
+    EXPECT_EQ(CellText(10, 1), ""); // no results
+    QTest::keyClicks(editor, "0");
+    EXPECT_EQ(CellText(10, 3), "23.00%"); // 3000: block 230
+    EXPECT_TRUE(dialogs.requests.empty());
+
+    editor = TypeTarget(12, "50");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(CellText(12, 3), "$30,000"); // GM[500]
+    EXPECT_EQ(form.Targets()[2], "50");
+}
+
+TEST_F(ChartFormFixture, ATargetThatIsNoNumberGetsTheConversionMessageAndChangesNothing) {
+    QLineEdit* editor = TypeTarget(11, "1");
+    ASSERT_NE(editor, nullptr);
+    const QString before = CellText(11, 3);
+    QTest::keyClicks(editor, "-");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].text, "'1-' is not a valid floating point value");
+    EXPECT_EQ(dialogs.requests[0].kind, MessageKind::Error);
+    EXPECT_EQ(CellText(11, 3), before);
+    // "-" or "." alone is the start of a number: no message, no recomputation.
+    dialogs.requests.clear();
+    editor = TypeTarget(11, "-");
+    ASSERT_NE(editor, nullptr);
+    editor = TypeTarget(11, ".");
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_EQ(CellText(11, 3), before);
+}
+
+TEST_F(ChartFormFixture, ClearEmptiesTheScenariosButKeepsTheTargets) {
+    form.SetDescription(3, "Canola heavy");
+    ASSERT_NE(TypeTarget(10, "25000"), nullptr);
+    form.sgScenario->setCurrentCell(3, 3); // leave the editor
+    int refreshed = 0;
+    form.OnCleared = [&] { ++refreshed; };
+    QTest::mouseClick(form.BitBtnClear, Qt::LeftButton);
+    for (int s = 1; s <= 8; ++s) {
+        for (int row = 1; row <= 12; ++row)
+            EXPECT_EQ(CellText(row, s), "") << s << "," << row;
+        EXPECT_EQ(form.DescriptionMemo[s - 1]->toPlainText(), "") << s;
+        EXPECT_FALSE(form.RunStamp(s).Shown());
+    }
+    EXPECT_EQ(form.Targets(), (std::array<std::string, 3>{"25000", "10000", "10"}));
+    EXPECT_EQ(summaries.ScenarioSummary[3][31], 0);
+    EXPECT_EQ(engine.GM[3][1], engine.GM[3][1000]);
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(ChartFormFixture, TheSplitterKeepsItsRatioWhenTheWindowIsResized) {
+    form.resize(1000, 700);
+    QApplication::processEvents();
+    const int total = form.Splitter1->width();
+    EXPECT_NEAR(form.ImageChart3->width(), 0.45 * total, 2);
+    form.Splitter1->setSizes({int(0.3 * total), total - int(0.3 * total)});
+    emit form.Splitter1->splitterMoved(int(0.3 * total), 1);
+    EXPECT_NEAR(form.ChartSizeRatio, 0.3, 0.01);
+    form.resize(1300, 700);
+    QApplication::processEvents();
+    EXPECT_NEAR(form.ImageChart3->width(), 0.3 * form.Splitter1->width(), 3);
+}
+
+} // namespace
+} // namespace tillwise
