@@ -10,6 +10,7 @@
 #include "engine/RunContext.h"
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
+#include "fields/MaltBarleyForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -212,6 +213,9 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     crops_ = std::make_unique<TCrops>(*dm_, dialogs_);
     crops_->LocationChosen = [this] { return soilTypeIndex_ >= 0 && riskAreaIndex_ >= 0; };
     crops_->SoilTypeIndex = [this] { return soilTypeIndex_; };
+    crops_->OnMaltBarleyPrices = [this](TCropFrame& column) {
+        MaltBarleyForm().ShowModal(column.ClientDataSet1);
+    };
     crops_->OnSectionChanged = [this](int index) {
         const TCropFrame& column = *crops_->Crop(index);
         SetSectionText(index, column.SectionText);
@@ -227,6 +231,12 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
 TMainForm::~TMainForm() {
     delete keyPreview_;
     crops_.reset();
+}
+
+TMaltBarleyForm& TMainForm::MaltBarleyForm() {
+    if (!maltBarleyForm_)
+        maltBarleyForm_ = new TMaltBarleyForm(dialogs_, this);
+    return *maltBarleyForm_;
 }
 
 void TMainForm::SetLocation(int soilTypeIndex, int riskAreaIndex) {

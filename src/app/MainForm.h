@@ -39,6 +39,7 @@ namespace tillwise {
 class TChartForm;
 class TColumnKeyPreview;
 class TdmRisk;
+class TMaltBarleyForm;
 class TRunContext;
 class TStatusBar;
 struct RunInputs;
@@ -107,6 +108,8 @@ public:
     // the columns follow the risk area.
     void SetLocation(int soilTypeIndex, int riskAreaIndex);
     int RiskAreaIndex() const { return riskAreaIndex_; }
+    // The malt barley prices dialog, created when first needed; a column opens it for its record.
+    TMaltBarleyForm& MaltBarleyForm();
     // Runs reseed from the clock; a fixed seed makes every following run reproducible.
     void SetRunSeed(std::optional<std::uint64_t> seed) { runSeed_ = seed; }
 
@@ -161,6 +164,7 @@ private:
     std::unique_ptr<TCrops> crops_;
     std::unique_ptr<TChartForm> chartForm_;
     TColumnKeyPreview* keyPreview_ = nullptr;
+    TMaltBarleyForm* maltBarleyForm_ = nullptr;
     DocumentOpener openDocument_;
     int currentScenario_ = 1;
     bool shownOnce_ = false;

@@ -530,14 +530,8 @@ bool TCropFrame::eventFilter(QObject* watched, QEvent* event) {
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
         return false;
     const bool entering = event->type() == QEvent::FocusIn;
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        QFont font = edit->font();
-        font.setBold(entering);
-        edit->setFont(font);
-        QPalette p = edit->palette();
-        p.setColor(QPalette::Text, entering ? QColor(Qt::blue) : QColor(Qt::black));
-        edit->setPalette(p);
-    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        ShowTyping(edit, entering);
     if (entering) {
         crops_.ActiveCrop = FieldID;
         crops_.SetSectionImage(FieldID - 1, kImageFocused);

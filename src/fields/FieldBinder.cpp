@@ -43,6 +43,15 @@ TBinding::~TBinding() {
     table_->Unsubscribe(subscription_);
 }
 
+void ShowTyping(QLineEdit* edit, bool typing) {
+    QFont font = edit->font();
+    font.setBold(typing);
+    edit->setFont(font);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, typing ? QColor(Qt::blue) : QColor(Qt::black));
+    edit->setPalette(p);
+}
+
 // --- Text and number inputs ---------------------------------------------------------------------
 
 TEditBinding::TEditBinding(QLineEdit* edit, TTable& table, std::string_view fieldName,

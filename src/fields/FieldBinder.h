@@ -34,6 +34,10 @@ void WriteRecordField(TTable& table, int field, const TValue& value);
 // leaves the event loop. False when it failed.
 bool RunUserAction(IDialogs& dialogs, const std::function<void()>& action);
 
+// Shows whether the user is typing in a text input: bold blue while it has the focus, regular
+// black after.
+void ShowTyping(QLineEdit* edit, bool typing);
+
 // The display and edit patterns of a number input; both empty for a text input.
 struct FieldFormats {
     std::string display;

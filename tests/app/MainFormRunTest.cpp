@@ -13,10 +13,13 @@
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
 #include "fields/FieldBinder.h"
+#include "fields/MaltBarleyForm.h"
+#include "fields/ValueBarSpinEdit.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -376,6 +379,32 @@ TEST(RunStatusTexts, CorrelationNoteAndRunCounter) {
     EXPECT_EQ(NextRunCount(QString()), QStringLiteral("1"));
     EXPECT_EQ(NextRunCount(QStringLiteral("41")), QStringLiteral("42"));
     EXPECT_EQ(NextRunCount(QStringLiteral("Time")), QStringLiteral("1"));
+}
+
+// Choosing malt barley, and entering one of its prices later, opens the malt barley prices
+// dialog for that column; what is typed there is the column's, and the column goes on to CI.
+TEST_F(MainFormRunTest, MaltBarleyOpensItsPricesDialogForTheColumn) {
+    int shown = 0;
+    form.MaltBarleyForm().RunModal = [&](TMaltBarleyForm& dialog) {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ++shown;
+        QTest::keyClicks(dialog.DBEditMBW, "5.5");
+        dialog.BMSpinEdit1->setFocus();
+        dialog.BMSpinEdit1->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), "150");
+        dialog.close();
+    };
+    Choose(Column(2).DBLookupComboBoxCrop, kMaltBarleyCrop);
+    ASSERT_EQ(shown, 1);
+    EXPECT_FALSE(form.MaltBarleyForm().isVisible());
+    EXPECT_EQ(Record(2).AsFloat("PriceLow"), 5.5);
+    EXPECT_EQ(Record(2).AsFloat("MaltBarley"), 100.0);
+    EXPECT_EQ(Column(2).DBEdit(7)->text(), "5.50");
+    EXPECT_TRUE(Column(2).DBCheckBoxCI->hasFocus());
+    Column(2).DBEdit(11)->setFocus();
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(dialogs.requests.empty());
 }
 
 } // namespace
