@@ -55,6 +55,12 @@ QColor PieceColor(TLabelPiece::Color color, const QColor& normal) {
     }
 }
 
+// The grids' small sans-serif face, 11 pixels high, so the labels fit their 205-pixel column.
+QFont GridFont(QFont font) {
+    font.setPixelSize(11);
+    return font;
+}
+
 QPixmap LogoPixmap(TLogoKind kind, int width, int height, qreal ratio) {
     QImage image =
         LogoImage(kind, int(std::lround(width * ratio)), int(std::lround(height * ratio)));
@@ -235,6 +241,7 @@ void TChartForm::buildGrid() {
     sgScenario->horizontalHeader()->hide();
     sgScenario->verticalHeader()->hide();
     sgScenario->setShowGrid(false);
+    sgScenario->setFont(GridFont(sgScenario->font()));
     sgScenario->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgScenario->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgScenario->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -258,7 +265,7 @@ void TChartForm::buildGrid() {
             sgScenario->setItem(row, column, item);
         }
     }
-    sgScenario->setColumnWidth(0, kLabelColumnWidth);
+    sgScenario->setColumnWidth(0, LabelColumnWidth());
     for (int s = 1; s <= 8; ++s) {
         auto* memo = new QPlainTextEdit(sgScenario);
         memo->setReadOnly(true);
@@ -276,6 +283,10 @@ void TChartForm::buildGrid() {
         DescriptionMemo[std::size_t(s - 1)] = memo;
         sgScenario->setCellWidget(Grid::kDescriptionRow, s, memo);
     }
+    connect(sgScenario, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column > 0 && OnShowAnalysis)
+            OnShowAnalysis(column);
+    });
     connect(sgScenario, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (Grid::IsTargetCell(item->column(), item->row()))
             grid_.SetCell(0, item->row(), item->text().toStdString());
@@ -302,8 +313,16 @@ void TChartForm::RefreshCells() {
     sgScenario->viewport()->update();
 }
 
+// 205 pixels, or wider when the grid's face needs more for the longest composed label.
+int TChartForm::LabelColumnWidth() const {
+    const QFontMetrics metrics(sgScenario->font());
+    return std::max(
+        kLabelColumnWidth,
+        metrics.horizontalAdvance(QStringLiteral("The chance of Gross Margin below $0 is:")) + 10);
+}
+
 void TChartForm::PanelOutputResize() {
-    const int width = (PanelOutput->width() - kLabelColumnWidth - 16) / 8;
+    const int width = (PanelOutput->width() - sgScenario->columnWidth(0) - 16) / 8;
     for (int s = 1; s <= 8; ++s)
         sgScenario->setColumnWidth(s, std::max(1, width));
 }

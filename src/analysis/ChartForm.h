@@ -61,6 +61,8 @@ public:
     std::function<void()> OnHelp;
     // After Clear: the analysis window refreshes its (now empty) scenario.
     std::function<void()> OnCleared;
+    // A double click in a scenario's column opens the analysis window on that scenario.
+    std::function<void(int scenario)> OnShowAnalysis;
     // The two printed reports, started from the buttons.
     std::function<void()> OnPrintPreview;
     std::function<void()> OnSummaryReport;
@@ -95,6 +97,7 @@ private:
     void buildGrid();
     void RefreshCells();
     void PanelOutputResize();
+    int LabelColumnWidth() const;
     void Splitter1Moved();
     void TargetKeyUp(int row, const QString& text);
 

@@ -18,6 +18,9 @@ void TChartImage::Redraw() {
                        std::max(1, int(std::lround(height() * ratio))));
     if (picture_.size() != pixels)
         picture_ = QImage(pixels, QImage::Format_RGB32);
+    // The chart is drawn in the picture's own pixels; the screen's ratio is set only for showing
+    // it (a painter on a picture with a ratio would scale everything once more).
+    picture_.setDevicePixelRatio(1);
     // 96 logical pixels to the inch, so the chart measures in inches as the screen shows them.
     const int dotsPerMeter = int(std::lround(96.0 * ratio / 0.0254));
     picture_.setDotsPerMeterX(dotsPerMeter);

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "analysis/ChartForm.h"
+#include "analysis/ScenarioForm.h"
 #include "app/Logo.h"
 #include "app/RunPlan.h"
 #include "app/StatusBar.h"
@@ -658,6 +659,22 @@ void TMainForm::RunCurrentScenario() {
 void TMainForm::ShowRunResults(const RunInputs& inputs, const RunResults& results) {
     ComparisonWindow().ShowRun(inputs.scenario, results,
                                TRunStamp{inputs.iterations, inputs.seed.value_or(0)});
+    AnalysisWindow().SelectScenario(inputs.scenario);
+}
+
+TScenarioForm& TMainForm::AnalysisWindow() {
+    if (!scenarioForm_) {
+        scenarioForm_ =
+            std::make_unique<TScenarioForm>(runContext_->MainEngine(), runContext_->Summaries());
+        scenarioForm_->OnShowMainForm = [this] {
+            show();
+            raise();
+            activateWindow();
+        };
+        scenarioForm_->OnShowComparison = [this] { BitBtnScenario2Click(); };
+        scenarioForm_->OnHelp = [this] { BitBtnHelpClick(); };
+    }
+    return *scenarioForm_;
 }
 
 TChartForm& TMainForm::ComparisonWindow() {
@@ -670,6 +687,15 @@ TChartForm& TMainForm::ComparisonWindow() {
             activateWindow();
         };
         chartForm_->OnHelp = [this] { BitBtnHelpClick(); };
+        chartForm_->OnCleared = [this] {
+            if (scenarioForm_)
+                scenarioForm_->ComboBoxScenarioChange();
+        };
+        chartForm_->OnShowAnalysis = [this](int scenario) {
+            AnalysisWindow().SelectScenario(scenario);
+            AnalysisWindow().show();
+            AnalysisWindow().raise();
+        };
     }
     return *chartForm_;
 }

@@ -37,6 +37,7 @@ class QTimer;
 namespace tillwise {
 
 class TChartForm;
+class TScenarioForm;
 class TColumnKeyPreview;
 class TdmRisk;
 class TMaltBarleyForm;
@@ -117,6 +118,8 @@ public:
     void BitBtn1Click();
     // The scenario comparison window, created when first needed.
     TChartForm& ComparisonWindow();
+    // The current scenario analysis window, created when first needed.
+    TScenarioForm& AnalysisWindow();
 
     // Re-align the header bar and the row labels with the scroll box's position.
     void SyncHeader();
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<TRunContext> runContext_;
     std::unique_ptr<TCrops> crops_;
     std::unique_ptr<TChartForm> chartForm_;
+    std::unique_ptr<TScenarioForm> scenarioForm_;
     TColumnKeyPreview* keyPreview_ = nullptr;
     TMaltBarleyForm* maltBarleyForm_ = nullptr;
     DocumentOpener openDocument_;

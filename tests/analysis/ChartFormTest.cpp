@@ -87,8 +87,12 @@ TEST_F(ChartFormFixture, GridKeepsItsSizesAndSharesTheWidthAmongTheScenarioColum
     EXPECT_EQ(form.sgScenario->rowHeight(0), 16);
     EXPECT_EQ(form.sgScenario->rowHeight(1), 1);
     EXPECT_EQ(form.sgScenario->rowHeight(2), 46);
-    EXPECT_EQ(form.sgScenario->columnWidth(0), 205);
-    const int expected = (form.PanelOutput->width() - 205 - 16) / 8;
+    // 205 pixels, unless the face needs more for its labels.
+    const int labels = form.sgScenario->columnWidth(0);
+    EXPECT_GE(labels, 205);
+    EXPECT_GE(labels, QFontMetrics(form.sgScenario->font())
+                          .horizontalAdvance("The chance of Gross Margin below $0 is:"));
+    const int expected = (form.PanelOutput->width() - labels - 16) / 8;
     for (int s = 1; s <= 8; ++s)
         EXPECT_EQ(form.sgScenario->columnWidth(s), expected) << s;
     // Only the targets can be edited.

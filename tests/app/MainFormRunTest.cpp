@@ -2,6 +2,7 @@
 // header, and the run command, driven through real widgets on a shown window.
 
 #include "analysis/ChartForm.h"
+#include "analysis/ScenarioForm.h"
 #include "app/MainForm.h"
 #include "app/RunPlan.h"
 #include "app/StatusBar.h"
@@ -332,6 +333,18 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
     EXPECT_EQ(comparison.RunStamp(1).seed, std::uint64_t(kSeed));
     EXPECT_EQ(comparison.RunStamp(1).iterations, 1000);
     EXPECT_FALSE(comparison.Grid().HasResults(2));
+    // The analysis window, opened from the run's column, shows the run's summary.
+    comparison.OnShowAnalysis(1);
+    TScenarioForm& analysis = form.AnalysisWindow();
+    EXPECT_TRUE(analysis.isVisible());
+    EXPECT_EQ(analysis.Scenario(), 1);
+    const auto& items = form.RunContext().Summaries().ScenarioSummary[1];
+    EXPECT_EQ(items[31], 480);
+    EXPECT_EQ(analysis.StringGrid1->item(23, 1)->text().toStdString(),
+              FormatFloat("#,##0", items[24]));
+    // Clear in the comparison window empties the analysis window too.
+    QTest::mouseClick(comparison.BitBtnClear, Qt::LeftButton);
+    EXPECT_EQ(analysis.StringGrid1->item(23, 1)->text(), QString());
 }
 
 // Targets typed in the comparison window are the ones the next run computes its column with.

@@ -1,0 +1,79 @@
+#pragma once
+// TScenarioForm: the current scenario analysis window. The enterprise summary of one scenario
+// in total dollars and per acre (a grid of 28 rows whose labels are drawn with their block tags,
+// item numbers and three indentation levels), the scenario selector, its description, and its
+// probability chart. Every change of scenario rebuilds the cells from the scenario summaries.
+
+#include "analysis/ChartImage.h"
+#include "analysis/SimChart.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tillwise {
+
+class TRiskSimulation;
+struct ScenarioSummaries;
+
+class TScenarioForm final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kGridRows = 28;
+
+    TScenarioForm(const TRiskSimulation& engine, const ScenarioSummaries& summaries,
+                  QWidget* parent = nullptr);
+    ~TScenarioForm() override;
+
+    static QString Caption();
+
+    int Scenario() const; // 1..8, the selector's choice
+    // Selects scenario s and shows it (what a run and the main window do).
+    void SelectScenario(int scenario);
+    // Shows the scenario the selector names: cells, chart and description.
+    void ComboBoxScenarioChange();
+    void SetDescription(int scenario, const QString& text);
+    QString Description(int scenario) const { return descriptions_.at(std::size_t(scenario - 1)); }
+
+    std::function<void()> OnShowMainForm;
+    std::function<void()> OnShowComparison;
+    std::function<void()> OnPrint; // the scenario print of the selected scenario
+    std::function<void()> OnHelp;
+
+    TSimChart& Chart() { return chart_; }
+
+    QTableWidget* StringGrid1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QComboBox* ComboBoxScenario = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    TChartImage* ImageChart1 = nullptr;
+    QPushButton* BitBtnMain = nullptr;
+    QPushButton* BitBtnScenario = nullptr;
+    QPushButton* BitBtnPrint = nullptr;
+    QPushButton* BitBtnHelp = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class LabelPainter;
+    QWidget* buildButtonPanel();
+    QWidget* buildSummaryPanel();
+    QWidget* buildChartPanel();
+    void Panel2Resize();
+
+    const ScenarioSummaries& summaries_;
+    TSimChart chart_;
+    std::array<QString, 8> descriptions_;
+};
+
+} // namespace tillwise

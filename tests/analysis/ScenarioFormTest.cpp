@@ -1,0 +1,130 @@
+// The enterprise summary's rows and cells, and the analysis window that shows them.
+
+#include "analysis/ScenarioForm.h"
+#include "analysis/EnterpriseSummary.h"
+
+#include "engine/RiskSimulation.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tillwise {
+namespace {
+
+// A run of 350 acres with negative margins, a CV of 0 and a break-even chance of 12.34 %.
+SummaryItems RunOf350Acres() {
+    SummaryItems items{};
+    for (int k = 1; k <= 28; ++k)
+        items[static_cast<std::size_t>(k)] = 1000.0 * k;
+    items[23] = -1249.5;
+    items[24] = -1250;
+    items[26] = 0;
+    items[27] = 0;
+    items[28] = 12.34;
+    items[31] = 350;
+    return items;
+}
+
+TEST(EnterpriseSummary, RowsReadTheirItemsSkippingItem19) {
+    EXPECT_EQ(SummaryRow(1).item, 1);
+    EXPECT_EQ(SummaryRow(18).item, 18);
+    EXPECT_EQ(SummaryRow(19).item, 20);
+    EXPECT_STREQ(SummaryRow(19).number, "4.");
+    EXPECT_EQ(SummaryRow(27).item, 28);
+    EXPECT_STREQ(SummaryRow(17).tag, "(C)");
+    EXPECT_STREQ(SummaryRow(15).label, "Unpaid Labour");
+    EXPECT_STREQ(SummaryRow(27).label, "Probability of NOT reaching breakeven (Gr.Margin)");
+    EXPECT_THROW(SummaryRow(28), std::out_of_range);
+}
+
+TEST(EnterpriseSummary, CellsShowTotalsPerAcreAndPercentages) {
+    const SummaryItems items = RunOf350Acres();
+    struct Case {
+        int row;
+        const char* total;
+        const char* perAcre;
+    };
+    for (const Case& c : {Case{1, "1,000", "2.86"}, Case{19, "20,000", "57.14"},
+                          Case{22, "-1,250", "-3.57"}, // -1249.5: half away from zero
+                          Case{23, "-1,250", "-3.57"}, Case{25, "", "0.0%"}, Case{26, "", "0.0%"},
+                          Case{27, "", "12.3%"}}) {
+        const TSummaryCells cells = SummaryCells(items, c.row);
+        EXPECT_EQ(cells.total, c.total) << c.row;
+        EXPECT_EQ(cells.perAcre, c.perAcre) << c.row;
+    }
+    SummaryItems neverRun = items;
+    neverRun[31] = 0;
+    for (int row = 1; row <= kSummaryRowCount; ++row) {
+        EXPECT_EQ(SummaryCells(neverRun, row).total, "") << row;
+        EXPECT_EQ(SummaryCells(neverRun, row).perAcre, "") << row;
+    }
+}
+
+struct ScenarioFormFixture : ::testing::Test {
+    SteadyClock clock;
+    TRandom random{1};
+    TRiskSimulation engine{8, clock, random};
+    ScenarioSummaries summaries;
+    TScenarioForm form{engine, summaries};
+
+    void SetUp() override {
+        summaries.ScenarioSummary[2] = RunOf350Acres();
+        for (int k = 1; k <= 1000; ++k) {
+            engine.CM[2][k] = 10.0 * k;
+            engine.GM[2][k] = 8.0 * k - 900;
+        }
+        form.SetDescription(2, "Wheat and peas");
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    QString Cell(int row, int column) { return form.StringGrid1->item(row, column)->text(); }
+    bool ChartHasColour(const QColor& colour) {
+        const QImage& picture = form.ImageChart1->Picture();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (QColor(picture.pixel(x, y)) == colour)
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurves) {
+    form.SelectScenario(2);
+    EXPECT_EQ(form.Scenario(), 2);
+    EXPECT_EQ(Cell(0, 1), "Total $");
+    EXPECT_EQ(Cell(0, 2), "$/Acre");
+    EXPECT_EQ(Cell(1, 1), "1,000");
+    EXPECT_EQ(Cell(23, 2), "-3.57");
+    EXPECT_EQ(Cell(27, 2), "12.3%");
+    EXPECT_EQ(form.Memo1->toPlainText(), "Wheat and peas");
+    EXPECT_TRUE(ChartHasColour(ScenarioColor(1))); // the contribution margin curve, red
+    EXPECT_TRUE(ChartHasColour(ScenarioColor(2))); // the gross margin curve, blue
+
+    // The drop-down: a scenario never run empties every value cell and its chart has no curve.
+    form.ComboBoxScenario->setCurrentIndex(4);
+    EXPECT_EQ(form.Scenario(), 5);
+    for (int row = 1; row <= 27; ++row) {
+        EXPECT_EQ(Cell(row, 1), "") << row;
+        EXPECT_EQ(Cell(row, 2), "") << row;
+    }
+    EXPECT_EQ(form.Memo1->toPlainText(), "");
+    EXPECT_FALSE(ChartHasColour(ScenarioColor(1)));
+}
+
+TEST_F(ScenarioFormFixture, RowsShareTheGridsHeightAndADescriptionEditShowsAtOnce) {
+    form.resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form.StringGrid1->rowHeight(5), (form.Panel2->height() - 1) / 28 - 1);
+    form.SelectScenario(2);
+    form.SetDescription(2, "Wheat, peas and canola");
+    EXPECT_EQ(form.Memo1->toPlainText(), "Wheat, peas and canola");
+    form.SetDescription(3, "Not shown");
+    EXPECT_EQ(form.Memo1->toPlainText(), "Wheat, peas and canola");
+}
+
+} // namespace
+} // namespace tillwise
