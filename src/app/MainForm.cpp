@@ -12,6 +12,8 @@
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
 #include "fields/MaltBarleyForm.h"
+#include "help/HTTPForm.h"
+#include "help/WelcomeForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -592,8 +594,7 @@ void TMainForm::buildPopupMenu() {
     popupMenu1_->addSeparator();
     popupMenu1_->addAction(QStringLiteral("Print Input Data"), this, &TMainForm::BitBtnPrintClick);
     popupMenu1_->addSeparator();
-    popupMenu1_->addAction(QStringLiteral("About Tillwise$"), this,
-                           [this] { stillToCome(QStringLiteral("The about page is")); });
+    popupMenu1_->addAction(QStringLiteral("About Tillwise$"), this, &TMainForm::AboutClick);
     connect(popupMenu1_, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
 }
 
@@ -707,8 +708,37 @@ void TMainForm::BitBtnScenario2Click() {
 void TMainForm::BitBtnPrintClick() {
     stillToCome(QStringLiteral("The input summary report is"));
 }
+// The welcome screen on demand.
 void TMainForm::BitBtnWelcomeClick() {
-    stillToCome(QStringLiteral("The welcome screen is"));
+    ShowWelcomeScreen();
+}
+
+void TMainForm::ShowWelcomeScreen() {
+    dialogs_.ShowModalWindow("Welcome", [this] { WelcomeScreen().exec(); });
+}
+
+void TMainForm::AboutClick() {
+    AtEventBoundary(dialogs_, [this] { HelpViewer().LoadRes(HelpViewer().ResAbout); });
+}
+
+THTTPForm& TMainForm::HelpViewer() {
+    if (!httpForm_) {
+        httpForm_ = new THTTPForm(dialogs_, this);
+        httpForm_->setWindowFlag(Qt::Window);
+        httpForm_->Title = QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020) ");
+        httpForm_->ResHelp = QStringLiteral("res:///HelpUserGuide.htm");
+        httpForm_->ResAbout = QStringLiteral("res:///About1.htm");
+    }
+    return *httpForm_;
+}
+
+TWelcomeForm& TMainForm::WelcomeScreen() {
+    if (!welcomeForm_) {
+        welcomeForm_ = new TWelcomeForm(
+            dialogs_, [this] { BitBtnHelpClick(); }, this);
+        welcomeForm_->setWindowTitle(windowTitle());
+    }
+    return *welcomeForm_;
 }
 // The user guide is a document beside the program, opened in the system's viewer.
 void TMainForm::BitBtnHelpClick() {
@@ -753,8 +783,13 @@ QString TMainForm::HelpTopic(int row) {
     return {};
 }
 
+// The input help with the label's topic on the right, whatever it showed before; a missing
+// topic leaves the overview there and shows the error.
 void TMainForm::HelpLabelClick(int row) {
-    stillToCome(QStringLiteral("The help viewer (topic %1) is").arg(HelpTopic(row)));
+    AtEventBoundary(dialogs_, [this, row] {
+        HelpViewer().LoadRes(QStringLiteral("res:///HelpInput.htm"));
+        HelpViewer().LoadHelp(HelpTopic(row));
+    });
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -764,6 +799,8 @@ void TMainForm::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     layOutTitle();
     AtEventBoundary(dialogs_, [this] { createColumns(); });
+    // Once the program has started, the welcome screen's button resumes work.
+    WelcomeScreen().StartButton()->setText(QStringLiteral("Resume"));
 }
 
 // Closing offers to save first; Cancel keeps the window open, and a cancelled save still closes.

@@ -41,6 +41,8 @@ class TScenarioForm;
 class TColumnKeyPreview;
 class TdmRisk;
 class TMaltBarleyForm;
+class THTTPForm;
+class TWelcomeForm;
 class TRunContext;
 class TStatusBar;
 struct RunInputs;
@@ -111,6 +113,10 @@ public:
     int RiskAreaIndex() const { return riskAreaIndex_; }
     // The malt barley prices dialog, created when first needed; a column opens it for its record.
     TMaltBarleyForm& MaltBarleyForm();
+    // The help viewer, with the program's title and its help and about pages, and the welcome
+    // screen with the window's caption; both made when first needed, then kept hidden.
+    THTTPForm& HelpViewer();
+    TWelcomeForm& WelcomeScreen();
     // Runs reseed from the clock; a fixed seed makes every following run reproducible.
     void SetRunSeed(std::optional<std::uint64_t> seed) { runSeed_ = seed; }
 
@@ -148,6 +154,8 @@ private:
     void BitBtnScenario2Click();
     void BitBtnPrintClick();
     void BitBtnWelcomeClick();
+    void ShowWelcomeScreen();
+    void AboutClick();
     void BitBtnHelpClick();
     void BitBtnOpenClick();
     void BitBtnSaveClick();
@@ -169,6 +177,8 @@ private:
     std::unique_ptr<TScenarioForm> scenarioForm_;
     TColumnKeyPreview* keyPreview_ = nullptr;
     TMaltBarleyForm* maltBarleyForm_ = nullptr;
+    THTTPForm* httpForm_ = nullptr;
+    TWelcomeForm* welcomeForm_ = nullptr;
     DocumentOpener openDocument_;
     int currentScenario_ = 1;
     bool shownOnce_ = false;

@@ -8,7 +8,9 @@ namespace tillwise {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QString filterText(const std::vector<FileFilter>& filters) {
     QStringList parts;
@@ -64,6 +66,10 @@ std::optional<std::string> QtDialogs::SaveFileName(const std::string& title,
     if (f.isEmpty())
         return std::nullopt;
     return f.toStdString();
+}
+
+void QtDialogs::ShowModalWindow(const std::string& /*window*/, const std::function<void()>& show) {
+    show();
 }
 
 } // namespace tillwise

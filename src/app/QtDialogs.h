@@ -20,6 +20,7 @@ public:
     std::optional<std::string> SaveFileName(const std::string& title,
                                             const std::string& initialPath,
                                             const std::vector<FileFilter>& filters) override;
+    void ShowModalWindow(const std::string& window, const std::function<void()>& show) override;
 
 private:
     QWidget* parent_;

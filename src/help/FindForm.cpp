@@ -22,11 +22,16 @@ TFindForm::TFindForm(QWidget* parent)
     setObjectName(QStringLiteral("FindDialog"));
     text_->setAccessibleName(QStringLiteral("Find what"));
     down_->setChecked(true);
+    // Accessible names without the accelerator marks.
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{matchCase_, up_, down_, findNext_})
+        button->setAccessibleName(button->text().remove(QLatin1Char('&')));
     auto* direction = new QGroupBox(QStringLiteral("Direction"));
     auto* directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(up_);
     directionLayout->addWidget(down_);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAccessibleName(cancel->text());
     findNext_->setDefault(true);
     findNext_->setEnabled(false);
 

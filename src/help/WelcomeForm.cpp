@@ -88,10 +88,12 @@ TWelcomeForm::TWelcomeForm(IDialogs& dialogs, std::function<void()> openUserGuid
 
     bitBtnStart_ = new QPushButton(QStringLiteral("&Start"));
     bitBtnStart_->setObjectName(QStringLiteral("BitBtnStart"));
+    bitBtnStart_->setAccessibleName(QStringLiteral("Start"));
     bitBtnStart_->setDefault(true);
     connect(bitBtnStart_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     checkBox_ = new QCheckBox(QStringLiteral("Don't show this screen again"));
     checkBox_->setObjectName(QStringLiteral("CheckBoxDontShow"));
+    checkBox_->setAccessibleName(checkBox_->text());
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(checkBox_);
     bottom->addStretch();

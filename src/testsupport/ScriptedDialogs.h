@@ -4,6 +4,7 @@
 #include "app/core/Dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,10 @@ public:
     std::vector<Request> requests;
     std::deque<Answer> answers;                       // for Confirm
     std::deque<std::optional<std::string>> fileNames; // for OpenFileName / SaveFileName
+    // The program's own modal windows asked for, by name, kept apart from the dialogs above;
+    // the responder plays the user while the window is up (nothing: left at once).
+    std::vector<std::string> modalWindows;
+    std::function<void(const std::string& window)> modalResponder;
 
     void Message(MessageKind kind, const std::string& title, const std::string& text) override {
         requests.push_back({"message", title, text, kind});
@@ -43,6 +48,12 @@ public:
     std::optional<std::string> SaveFileName(const std::string& title, const std::string& path,
                                             const std::vector<FileFilter>&) override {
         return nextFile("save", title, path);
+    }
+
+    void ShowModalWindow(const std::string& window, const std::function<void()>&) override {
+        modalWindows.push_back(window);
+        if (modalResponder)
+            modalResponder(window);
     }
 
 private:

@@ -138,14 +138,10 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
     const auto buttons = form.CommandButtons();
     const std::vector<Case> cases = {
         {"Print", [&] { QTest::mouseClick(buttons[2], Qt::LeftButton); }, "input summary report"},
-        {"Welcome", [&] { QTest::mouseClick(buttons[3], Qt::LeftButton); }, "welcome screen"},
         {"Open", [&] { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); },
          "Opening a scenario file"},
         {"Save", [&] { QTest::mouseClick(form.SaveButton(), Qt::LeftButton); },
          "Saving a scenario file"},
-        {"Help label", [&] { QTest::mouseClick(form.RowLabel(16), Qt::LeftButton); },
-         "topic InputCost"},
-        {"About", [&] { MenuItem(QStringLiteral("About Tillwise$"))->trigger(); }, "about page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

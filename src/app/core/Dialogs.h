@@ -3,6 +3,7 @@
 // The program installs the Qt implementation; tests install a ScriptedDialogs (test support) that
 // records what was asked and answers from a script, so no test ever waits on a modal window.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     virtual std::optional<std::string> SaveFileName(const std::string& title,
                                                     const std::string& initialPath,
                                                     const std::vector<FileFilter>& filters) = 0;
+    // One of the program's own windows shown modally (the welcome screen, `window` names it):
+    // `show` shows it and returns when the user leaves it. Tests answer it from their script
+    // instead, so no test waits on the window.
+    virtual void ShowModalWindow(const std::string& window, const std::function<void()>& show) = 0;
 };
 
 } // namespace tillwise
