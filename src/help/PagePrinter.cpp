@@ -6,13 +6,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace tillwise {
 
@@ -70,6 +74,8 @@ std::vector<PrintedPage> PrintDocumentPages(const QTextDocument& document,
     const QString date = QString::fromStdString(FormatDate(
         "MMM D, YYYY", decoration.date.year(), decoration.date.month(), decoration.date.day()));
     QPainter painter(&device);
+    if (!painter.isActive())
+        return printed; // the device cannot be printed on: nothing is
     painter.setFont(DecorationFont());
     const QFontMetricsF metrics(painter.font(), &device);
     for (int number = std::max(from, 1); number <= std::min(to, pages); ++number) {
@@ -100,6 +106,24 @@ std::vector<PrintedPage> PrintDocumentPages(const QTextDocument& document,
         printed.push_back(sheet);
     }
     return printed;
+}
+
+int PrintUserGuide(const QString& pdfPath, const QDate& date) {
+    THelpDocument guide;
+    guide.setHtml(ReadHtmlResource(QStringLiteral("UserGuide")));
+    QPdfWriter pdf(pdfPath);
+    pdf.setTitle(QStringLiteral("Tillwise$ User Guide"));
+    pdf.setCreator(QStringLiteral("Tillwise$"));
+    pdf.setResolution(300);
+    pdf.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const PageDecoration decoration{
+        QStringLiteral("Tillwise$ User Guide"), QStringLiteral("res:///HelpUserGuide.htm"),
+        QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020) "), date};
+    const int pages = int(PrintDocumentPages(guide, pdf, decoration, 1, 9999).size());
+    if (pages == 0)
+        throw std::runtime_error(("Can't write " + pdfPath).toStdString());
+    return pages;
 }
 
 } // namespace tillwise

@@ -29,9 +29,15 @@ struct PrintedPage {
 // The address as the header shows it: "res:///HelpUserGuide.htm" -> "HelpUserGuide".
 QString HeaderAddress(const QString& address);
 // Prints pages `from` to `to` (1-based, both included; pages past the end are skipped) of the
-// document onto the device, and says what went on each printed page.
+// document onto the device, and says what went on each printed page (none when the device
+// cannot be painted on).
 std::vector<PrintedPage> PrintDocumentPages(const QTextDocument& document,
                                             QPagedPaintDevice& device,
                                             const PageDecoration& decoration, int from, int to);
+
+// Prints the built-in user guide page to a PDF document on letter paper, as the viewer prints
+// it, and returns the number of pages. Throws std::runtime_error when the page is missing or the
+// file cannot be written.
+int PrintUserGuide(const QString& pdfPath, const QDate& date);
 
 } // namespace tillwise

@@ -283,6 +283,18 @@ TEST(HelpPagePrinter, EveryPageCarriesTitleAddressDateAndNumber) {
     }
 }
 
+// The document beside the program is the guide page as printed now: a stale or empty document
+// would differ in its page count.
+TEST(UserGuideDocument, IsTheGuidePageAsPrintedNow) {
+    const int pages = test_support::PdfPageCount(QStringLiteral(TILLWISE_USER_GUIDE_PDF));
+    EXPECT_GE(pages, 3);
+    QTemporaryDir dir;
+    EXPECT_EQ(PrintUserGuide(dir.filePath(QStringLiteral("again.pdf")), QDate::currentDate()),
+              pages);
+    EXPECT_THROW(PrintUserGuide(dir.filePath(QStringLiteral("no/such/folder.pdf")), {}),
+                 std::runtime_error);
+}
+
 TEST_F(HTTPFormTest, ContextMenuOffersItsEightCommands) {
     form.LoadRes(QStringLiteral("res:///HelpInput.htm"));
     QMenu* menu = form.ContextMenuFor(Frame("RightWin"));
