@@ -1,13 +1,13 @@
 #include "help/WelcomeForm.h"
 
-#include "help/HelpPages.h"
+#include "analysis/LogoArt.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,14 +27,21 @@ void StyleLink(QLabel* label, bool hover) {
     label->setPalette(palette);
 }
 
-QLabel* Picture(const QString& name, int height) {
-    auto* label = new QLabel;
-    QPixmap picture(ResourceFile(name));
-    if (!picture.isNull())
-        label->setPixmap(picture.scaledToHeight(height, Qt::SmoothTransformation));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
+// One of the program's logos, drawn at whatever size and scale the screen has.
+class TLogoPicture final : public QWidget {
+public:
+    explicit TLogoPicture(TLogoKind kind) : kind_(kind) { setFixedSize(120, 96); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        PaintLogo(painter, QRectF(rect()).adjusted(2, 2, -2, -2), kind_);
+    }
+
+private:
+    TLogoKind kind_;
+};
 
 } // namespace
 
@@ -64,8 +71,11 @@ TWelcomeForm::TWelcomeForm(IDialogs& dialogs, std::function<void()> openUserGuid
     setModal(true);
 
     auto* pictures = new QHBoxLayout;
-    pictures->addWidget(Picture(QStringLiteral("Field.jpg"), 96));
-    pictures->addWidget(Picture(QStringLiteral("Margin.jpg"), 96));
+    pictures->addStretch();
+    pictures->addWidget(new TLogoPicture(TLogoKind::Field));
+    pictures->addSpacing(24);
+    pictures->addWidget(new TLogoPicture(TLogoKind::Margin));
+    pictures->addStretch();
 
     auto* version = new QLabel(QString(VersionNote()).replace(QStringLiteral("\r\n"), "\n"));
     version->setObjectName(QStringLiteral("LabelVersion"));
