@@ -1,6 +1,7 @@
 #include "analysis/ChartForm.h"
 
 #include "analysis/LogoArt.h"
+#include "data/NumberFormat.h"
 #include "engine/RiskSimulation.h"
 
 #include <QApplication>
@@ -218,14 +219,8 @@ QWidget* TChartForm::buildButtonPanel() {
             OnShowMainForm();
     });
     connect(BitBtnClear, &QPushButton::clicked, this, &TChartForm::BitBtnClearClick);
-    connect(BitBtnPrint, &QPushButton::clicked, this, [this] {
-        if (OnPrintPreview)
-            OnPrintPreview();
-    });
-    connect(BitBtnReport, &QPushButton::clicked, this, [this] {
-        if (OnSummaryReport)
-            OnSummaryReport();
-    });
+    connect(BitBtnPrint, &QPushButton::clicked, this, &TChartForm::BitBtnPrintClick);
+    connect(BitBtnReport, &QPushButton::clicked, this, &TChartForm::BitBtnReportClick);
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
         if (OnHelp)
             OnHelp();
@@ -379,7 +374,44 @@ void TChartForm::BitBtnClearClick() {
 }
 
 void TChartForm::SetDescription(int scenario, const QString& text) {
+    descriptions_.at(std::size_t(scenario - 1)) = text;
     DescriptionMemo.at(std::size_t(scenario - 1))->setPlainText(text);
+}
+
+TAnalysisReportData TChartForm::ReportData() const {
+    TAnalysisReportData data;
+    data.summaries = &summaries_;
+    data.descriptions = descriptions_;
+    for (int s = 1; s <= 8; ++s)
+        data.shownDescriptions[std::size_t(s - 1)] = Description(s);
+    data.grid = &grid_;
+    data.chartSizeRatio = ChartSizeRatio;
+    data.charts = chart_.Data();
+    data.stamps = stamps_;
+    data.referenceEdition = ReferenceDataEdition();
+    data.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
+    return data;
+}
+
+void TChartForm::BitBtnPrintClick() {
+    const TAnalysisReportData data = ReportData();
+    PreviewReport(
+        dialogs_, this, windowTitle(),
+        [&](TReportPrinter& p, std::string* error) {
+            return ComposeComparisonPrint(p, data, error);
+        },
+        PreviewPresenter);
+}
+
+void TChartForm::BitBtnReportClick() {
+    const TAnalysisReportData data = ReportData();
+    PreviewReport(
+        dialogs_, this, windowTitle(),
+        [&](TReportPrinter& p, std::string*) {
+            ComposeSummaryReport(p, data);
+            return true;
+        },
+        PreviewPresenter);
 }
 
 QString TChartForm::Description(int scenario) const {

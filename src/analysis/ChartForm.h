@@ -5,6 +5,7 @@
 // risk-return chart and the gross margin curves of all scenarios, split by a splitter. The
 // grid's texts and rules are TComparisonGrid's; this window shows them and wires the keys.
 
+#include "analysis/AnalysisReports.h"
 #include "analysis/ChartImage.h"
 #include "analysis/ComparisonGrid.h"
 #include "analysis/SimChart.h"
@@ -50,7 +51,8 @@ public:
     void BitBtnClearClick();
     void PanelChartResize();
     void PanelChartLeftResize();
-    // The description of scenario s (1..8) as the main window keeps it.
+    // The description of scenario s (1..8) as the main window keeps it; Clear empties the box
+    // but not the stored text.
     void SetDescription(int scenario, const QString& text);
     QString Description(int scenario) const;
     // The targets typed in column 0, rows 10 to 12 (a run computes its column with them).
@@ -63,9 +65,13 @@ public:
     std::function<void()> OnCleared;
     // A double click in a scenario's column opens the analysis window on that scenario.
     std::function<void(int scenario)> OnShowAnalysis;
-    // The two printed reports, started from the buttons.
-    std::function<void()> OnPrintPreview;
-    std::function<void()> OnSummaryReport;
+    // The comparison print and the summary report, previewed.
+    void BitBtnPrintClick();
+    void BitBtnReportClick();
+    // What the reports read: the window's grid, boxes, split and stamps, the stored descriptions.
+    TAnalysisReportData ReportData() const;
+    // Shows a finished report; unset, the print preview. Tests record the pages instead.
+    ReportPresenter PreviewPresenter;
 
     const TComparisonGrid& Grid() const { return grid_; }
     TSimChart& Chart() { return chart_; }
@@ -107,6 +113,7 @@ private:
     TComparisonGrid grid_;
     TSimChart chart_;
     std::array<TRunStamp, 9> stamps_{};
+    std::array<QString, 8> descriptions_;
 };
 
 } // namespace tillwise

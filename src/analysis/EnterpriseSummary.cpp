@@ -1,41 +1,30 @@
 #include "analysis/EnterpriseSummary.h"
 
 #include "data/NumberFormat.h"
+#include "data/RiskTables.h"
 
 #include <stdexcept>
 
 namespace tillwise {
 
 const std::array<TSummaryRow, kSummaryRowCount>& SummaryRows() {
-    static const std::array<TSummaryRow, kSummaryRowCount> rows = {{
-        {"(A)", "", "Expected Value of Production", 1},
-        {"(B)", "1.", "Seed", 2},
-        {"", "2.", "Fertilizer", 3},
-        {"", "3.", "Chemicals", 4},
-        {"", "4.", "Crop Insurance Premiums", 5},
-        {"", "5.", "Trucking & Marketing", 6},
-        {"", "6.", "Fuel, Oil & Lube", 7},
-        {"", "7.", "Irrigation Fuel & Electricity", 8},
-        {"", "8.", "Repairs - Machinery", 9},
-        {"", "9.", "Repairs - Buildings", 10},
-        {"", "10.", "Utilities & Misc. Expenses", 11},
-        {"", "11.", "Custom Work & Specialized Labour", 12},
-        {"", "12.", "Operating Interest Paid", 13},
-        {"", "13.", "Paid Labour & Benefits", 14},
-        {"", "14.", "Unpaid Labour", 15},
-        {"", "", "Variable Costs", 16},
-        {"(C)", "1.", "Cash/Share Rent & Land Lease", 17},
-        {"", "2.", "Taxes, Water Rates, Lic. & Insurance", 18},
-        {"", "4.", "Paid Capital Interest", 20},
-        {"", "", "Cash Fixed Costs", 21},
-        {"", "", "Total Cash Costs (B+C-B14)", 22},
-        {"", "", "Expected Contribution Margin", 23},
-        {"", "", "Expected Gross Margin", 24},
-        {"", "", "Standard Deviation (Gross Margin)", 25},
-        {"", "", "Coefficient of Variation (%) - Contribution Margin", 26},
-        {"", "", "Coefficient of Variation (%) - Gross Margin", 27},
-        {"", "", "Probability of NOT reaching breakeven (Gr.Margin)", 28},
-    }};
+    // The labels are the reference tables' report row labels, in the same order.
+    static const std::array<TSummaryRow, kSummaryRowCount> rows = [] {
+        std::array<TSummaryRow, kSummaryRowCount> table = {{
+            {"(A)", "", nullptr, 1},  {"(B)", "1.", nullptr, 2},  {"", "2.", nullptr, 3},
+            {"", "3.", nullptr, 4},   {"", "4.", nullptr, 5},     {"", "5.", nullptr, 6},
+            {"", "6.", nullptr, 7},   {"", "7.", nullptr, 8},     {"", "8.", nullptr, 9},
+            {"", "9.", nullptr, 10},  {"", "10.", nullptr, 11},   {"", "11.", nullptr, 12},
+            {"", "12.", nullptr, 13}, {"", "13.", nullptr, 14},   {"", "14.", nullptr, 15},
+            {"", "", nullptr, 16},    {"(C)", "1.", nullptr, 17}, {"", "2.", nullptr, 18},
+            {"", "4.", nullptr, 20},  {"", "", nullptr, 21},      {"", "", nullptr, 22},
+            {"", "", nullptr, 23},    {"", "", nullptr, 24},      {"", "", nullptr, 25},
+            {"", "", nullptr, 26},    {"", "", nullptr, 27},      {"", "", nullptr, 28},
+        }};
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i].label = kReportRowLabels[i].data();
+        return table;
+    }();
     return rows;
 }
 

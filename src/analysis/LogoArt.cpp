@@ -1,5 +1,6 @@
 #include "analysis/LogoArt.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -86,11 +87,16 @@ void PaintName(QPainter& painter, const QRectF& box) {
     painter.drawRoundedRect(box, box.height() * 0.12, box.height() * 0.12);
     QFont font(QStringLiteral("Liberation Serif"));
     font.setBold(true);
+    // As large as the plate's height allows, and narrow enough to leave a margin at the sides.
     font.setPixelSize(std::max(1, int(box.height() * 0.55)));
+    const QString name = QStringLiteral("Tillwise$");
+    const qreal wide = QFontMetricsF(font).horizontalAdvance(name);
+    if (wide > box.width() * 0.86)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * box.width() * 0.86 / wide)));
     painter.setFont(font);
     painter.setPen(kNavy);
     const QRectF text = box.adjusted(0, 0, 0, -box.height() * 0.12);
-    painter.drawText(text, Qt::AlignCenter, QStringLiteral("Tillwise$"));
+    painter.drawText(text, Qt::AlignCenter, name);
     painter.setPen(QPen(QColor(0x00, 0x80, 0x80), std::max(1.0, box.height() * 0.05)));
     painter.drawLine(QPointF(box.left() + box.width() * 0.15, box.bottom() - box.height() * 0.18),
                      QPointF(box.right() - box.width() * 0.15, box.bottom() - box.height() * 0.18));

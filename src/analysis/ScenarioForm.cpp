@@ -2,6 +2,7 @@
 
 #include "analysis/EnterpriseSummary.h"
 #include "analysis/LogoArt.h"
+#include "data/NumberFormat.h"
 #include "engine/RiskSimulation.h"
 
 #include <QComboBox>
@@ -83,9 +84,9 @@ public:
     }
 };
 
-TScenarioForm::TScenarioForm(const TRiskSimulation& engine, const ScenarioSummaries& summaries,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Window), summaries_(summaries),
+TScenarioForm::TScenarioForm(IDialogs& dialogs, const TRiskSimulation& engine,
+                             const ScenarioSummaries& summaries, QWidget* parent)
+    : QWidget(parent, Qt::Window), dialogs_(dialogs), summaries_(summaries),
       chart_(
           TChartData{&engine.CM, &engine.GM, &engine.GMMean, &engine.GMStd, kChartScenarioCount}) {
     setWindowTitle(Caption());
@@ -147,7 +148,7 @@ QWidget* TScenarioForm::buildButtonPanel() {
     };
     connect(BitBtnMain, &QPushButton::clicked, this, [this, call] { call(OnShowMainForm); });
     connect(BitBtnScenario, &QPushButton::clicked, this, [this, call] { call(OnShowComparison); });
-    connect(BitBtnPrint, &QPushButton::clicked, this, [this, call] { call(OnPrint); });
+    connect(BitBtnPrint, &QPushButton::clicked, this, &TScenarioForm::BitBtnPrintClick);
     connect(BitBtnHelp, &QPushButton::clicked, this, [this, call] { call(OnHelp); });
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
     return panel;
@@ -248,6 +249,26 @@ void TScenarioForm::ComboBoxScenarioChange() {
     ImageChart1->SetScenario(s);
     ImageChart1->Redraw();
     Memo1->setPlainText(Description(s));
+}
+
+void TScenarioForm::BitBtnPrintClick() {
+    const int s = Scenario();
+    TAnalysisReportData data;
+    data.summaries = &summaries_;
+    for (int i = 1; i <= 8; ++i)
+        data.descriptions[std::size_t(i - 1)] = Description(i);
+    data.charts = chart_.Data();
+    if (RunStampOf)
+        data.stamps.at(std::size_t(s)) = RunStampOf(s);
+    data.referenceEdition = ReferenceDataEdition();
+    data.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
+    PreviewReport(
+        dialogs_, this, windowTitle(),
+        [&](TReportPrinter& p, std::string*) {
+            ComposeScenarioPrint(p, data, s);
+            return true;
+        },
+        PreviewPresenter);
 }
 
 void TScenarioForm::SetDescription(int scenario, const QString& text) {

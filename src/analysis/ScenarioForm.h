@@ -4,6 +4,7 @@
 // item numbers and three indentation levels), the scenario selector, its description, and its
 // probability chart. Every change of scenario rebuilds the cells from the scenario summaries.
 
+#include "analysis/AnalysisReports.h"
 #include "analysis/ChartImage.h"
 #include "analysis/SimChart.h"
 
@@ -28,8 +29,8 @@ class TScenarioForm final : public QWidget {
 public:
     static constexpr int kGridRows = 28;
 
-    TScenarioForm(const TRiskSimulation& engine, const ScenarioSummaries& summaries,
-                  QWidget* parent = nullptr);
+    TScenarioForm(IDialogs& dialogs, const TRiskSimulation& engine,
+                  const ScenarioSummaries& summaries, QWidget* parent = nullptr);
     ~TScenarioForm() override;
 
     static QString Caption();
@@ -44,8 +45,12 @@ public:
 
     std::function<void()> OnShowMainForm;
     std::function<void()> OnShowComparison;
-    std::function<void()> OnPrint; // the scenario print of the selected scenario
     std::function<void()> OnHelp;
+    // The run that filled a scenario's summary, for the printout's stamp.
+    std::function<TRunStamp(int scenario)> RunStampOf;
+    // The scenario print of the selected scenario, previewed.
+    void BitBtnPrintClick();
+    ReportPresenter PreviewPresenter; // unset: the print preview
 
     TSimChart& Chart() { return chart_; }
 
@@ -71,6 +76,7 @@ private:
     QWidget* buildChartPanel();
     void Panel2Resize();
 
+    IDialogs& dialogs_;
     const ScenarioSummaries& summaries_;
     TSimChart chart_;
     std::array<QString, 8> descriptions_;

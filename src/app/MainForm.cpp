@@ -1,11 +1,13 @@
 #include "app/MainForm.h"
 
 #include "analysis/ChartForm.h"
+#include "analysis/InputSummaryReport.h"
 #include "analysis/ScenarioForm.h"
 #include "app/Logo.h"
 #include "app/RunPlan.h"
 #include "app/StatusBar.h"
 #include "data/DmRisk.h"
+#include "data/NumberFormat.h"
 #include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/RunContext.h"
@@ -14,6 +16,7 @@
 #include "fields/MaltBarleyForm.h"
 #include "help/HTTPForm.h"
 #include "help/WelcomeForm.h"
+#include "report/ReportPrinter.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -665,8 +668,11 @@ void TMainForm::ShowRunResults(const RunInputs& inputs, const RunResults& result
 
 TScenarioForm& TMainForm::AnalysisWindow() {
     if (!scenarioForm_) {
-        scenarioForm_ =
-            std::make_unique<TScenarioForm>(runContext_->MainEngine(), runContext_->Summaries());
+        scenarioForm_ = std::make_unique<TScenarioForm>(dialogs_, runContext_->MainEngine(),
+                                                        runContext_->Summaries());
+        scenarioForm_->RunStampOf = [this](int scenario) {
+            return ComparisonWindow().RunStamp(scenario);
+        };
         scenarioForm_->OnShowMainForm = [this] {
             show();
             raise();
@@ -705,8 +711,33 @@ void TMainForm::BitBtnScenario2Click() {
     ComparisonWindow().show();
     ComparisonWindow().raise();
 }
+// The input summary of the current scenario, from the columns as they are on screen.
 void TMainForm::BitBtnPrintClick() {
-    stillToCome(QStringLiteral("The input summary report is"));
+    AtEventBoundary(dialogs_, [this] {
+        if (!crops_)
+            createColumns();
+        crops_->CommitInputs();
+        TInputSummaryLists lists{dm_->cdsCrops, dm_->cdsSFI, dm_->cdsCLevel};
+        std::vector<TInputSummaryColumn> columns;
+        int position = 0;
+        for (TCropFrame* column : ColumnsInRun(*crops_))
+            columns.push_back(InputSummaryColumn(column->ClientDataSet1, ++position, lists));
+        TInputSummaryHeader header;
+        header.scenario = currentScenario_;
+        if (soilTypeIndex_ >= 0)
+            header.soilType =
+                QString::fromLatin1(kSoilTypes.at(std::size_t(soilTypeIndex_)).data());
+        header.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
+        header.stamp = ComparisonWindow().RunStamp(currentScenario_);
+        header.referenceEdition = ReferenceDataEdition();
+        PreviewReport(
+            dialogs_, this, windowTitle(),
+            [&](TReportPrinter& printer, std::string*) {
+                ComposeInputSummary(printer, header, columns);
+                return true;
+            },
+            ReportPresenter);
+    });
 }
 // The welcome screen on demand.
 void TMainForm::BitBtnWelcomeClick() {

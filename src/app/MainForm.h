@@ -122,6 +122,8 @@ public:
 
     // Runs the current scenario (the run button, an iteration choice, the popup's item).
     void BitBtn1Click();
+    // Shows a finished report; unset, the print preview. Tests record the pages instead.
+    std::function<void(class TReportPrinter&)> ReportPresenter;
     // The scenario comparison window, created when first needed.
     TChartForm& ComparisonWindow();
     // The current scenario analysis window, created when first needed.

@@ -4,6 +4,7 @@
 #include "analysis/EnterpriseSummary.h"
 
 #include "engine/RiskSimulation.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -69,7 +70,8 @@ struct ScenarioFormFixture : ::testing::Test {
     TRandom random{1};
     TRiskSimulation engine{8, clock, random};
     ScenarioSummaries summaries;
-    TScenarioForm form{engine, summaries};
+    ScriptedDialogs dialogs;
+    TScenarioForm form{dialogs, engine, summaries};
 
     void SetUp() override {
         summaries.ScenarioSummary[2] = RunOf350Acres();

@@ -16,6 +16,7 @@
 #include "fields/FieldBinder.h"
 #include "fields/MaltBarleyForm.h"
 #include "fields/ValueBarSpinEdit.h"
+#include "report/ReportPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAction>
@@ -345,6 +346,29 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
     // Clear in the comparison window empties the analysis window too.
     QTest::mouseClick(comparison.BitBtnClear, Qt::LeftButton);
     EXPECT_EQ(analysis.StringGrid1->item(23, 1)->text(), QString());
+}
+
+// "Print" previews the input summary of the fields on screen, with the results of their run.
+TEST_F(MainFormRunTest, PrintShowsTheInputSummaryOfTheFieldsOnScreen) {
+    const std::vector<int> crops = PlainCrops();
+    ASSERT_GE(crops.size(), 2u);
+    Plan(1, crops[0], {100, {50, 50, 50}, {4, 4, 4}});
+    Plan(2, crops[1], {80, {30, 30, 30}, {5, 5, 5}});
+    Run();
+    std::vector<TReportPage> pages;
+    form.ReportPresenter = [&](TReportPrinter& printer) { pages = printer.Pages(); };
+    QTest::mouseClick(form.CommandButtons()[2], Qt::LeftButton);
+    ASSERT_TRUE(dialogs.requests.empty()) << dialogs.requests[0].text;
+    ASSERT_EQ(pages.size(), 1u);
+    QStringList texts;
+    for (const TDrawOp& op : pages[0].ops)
+        if (op.kind == TDrawOp::Kind::Text)
+            texts << op.text;
+    EXPECT_TRUE(texts.contains("Summary of Input Data"));
+    EXPECT_TRUE(texts.contains("Field #2 "));
+    EXPECT_FALSE(texts.contains("Field #3 "));
+    EXPECT_TRUE(texts.contains("200.00 ")); // field 1's contribution margin per acre
+    EXPECT_TRUE(texts.contains("150.00 "));
 }
 
 // Targets typed in the comparison window are the ones the next run computes its column with.

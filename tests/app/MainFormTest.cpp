@@ -137,7 +137,6 @@ TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
     };
     const auto buttons = form.CommandButtons();
     const std::vector<Case> cases = {
-        {"Print", [&] { QTest::mouseClick(buttons[2], Qt::LeftButton); }, "input summary report"},
         {"Open", [&] { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); },
          "Opening a scenario file"},
         {"Save", [&] { QTest::mouseClick(form.SaveButton(), Qt::LeftButton); },

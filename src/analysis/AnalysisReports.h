@@ -1,0 +1,72 @@
+#pragma once
+// The three printed analysis reports, composed onto a report printer that has been started:
+//   scenario print     the enterprise summary of one scenario, its probability chart, the logos
+//   summary report     the enterprise summaries of all eight scenarios side by side
+//   comparison print   the comparison grid with its descriptions and both comparison charts
+// Each page ends with the footer (product notice and date) and a small run stamp naming the
+// iterations and seed of the runs shown and the reference data edition, so a printout can be
+// traced to its run. The windows preview them; the command line writes them as PDF.
+
+#include "analysis/ComparisonGrid.h"
+#include "analysis/SimChart.h"
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace tillwise {
+
+class IDialogs;
+class TReportPrinter;
+struct ScenarioSummaries;
+
+// Everything the reports read, gathered by the window or the command line.
+struct TAnalysisReportData {
+    const ScenarioSummaries* summaries = nullptr;
+    // The scenario descriptions as stored (scenario s at s - 1).
+    std::array<QString, 8> descriptions;
+    // The comparison window's description boxes (emptied by Clear), for the comparison print.
+    std::array<QString, 8> shownDescriptions;
+    const TComparisonGrid* grid = nullptr;
+    double chartSizeRatio = 0.45;
+    TChartData charts;
+    std::array<TRunStamp, 9> stamps{}; // scenario s at s
+    QString referenceEdition;          // ReferenceDataEdition()
+    QString today;                     // "MMM D, YYYY"
+};
+
+inline constexpr double kReportRowPitch = 0.18;
+inline constexpr double kReportRuleGap = 0.03;
+
+// The footer's product notice, followed by a blank and the date.
+QString ReportFooter(const QString& today);
+// The edition of the built-in reference tables: a fingerprint of their bytes.
+QString ReferenceDataEdition();
+// The run stamp of the given scenarios: "Scenario 2: 10,000 iterations, seed 1234" for each
+// scenario run ("not run" otherwise), then the reference data edition.
+QString RunStampText(const std::array<TRunStamp, 9>& stamps, const std::vector<int>& scenarios,
+                     const QString& referenceEdition);
+// Writes the stamp small and grey at the page's bottom left, then restores the font in use.
+void WriteRunStamp(TReportPrinter& printer, const QString& text);
+
+void ComposeScenarioPrint(TReportPrinter& printer, const TAnalysisReportData& data, int scenario);
+void ComposeSummaryReport(TReportPrinter& printer, const TAnalysisReportData& data);
+// False, with the platform's conversion message in *error, when a target in column 0 of the
+// grid is empty or no number; the report is then abandoned.
+bool ComposeComparisonPrint(TReportPrinter& printer, const TAnalysisReportData& data,
+                            std::string* error);
+
+// Composes a report on a landscape report printer in preview mode and opens the preview (or
+// hands the pages to `presenter`, when given). `compose` returns false with a message to abandon
+// the report; the message is shown as an error.
+using ReportComposer = std::function<bool(TReportPrinter&, std::string* error)>;
+using ReportPresenter = std::function<void(TReportPrinter&)>;
+void PreviewReport(IDialogs& dialogs, QWidget* owner, const QString& title,
+                   const ReportComposer& compose, const ReportPresenter& presenter = {});
+
+} // namespace tillwise
