@@ -1,12 +1,13 @@
 # Set-up of a fresh Debian 12 machine: `make run` or `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -25,8 +26,9 @@ run: build
 	./$(BUILD)/src/app/tillwise
 
 # Every test of the release build (GUI tests on Qt's offscreen platform), then the core tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build test-asan
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and the engine's tests, which run
+# on several threads, under ThreadSanitizer.
+test: build test-asan test-tsan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/build.ninja:
@@ -37,6 +39,17 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The engine's tests under ThreadSanitizer (optimised, so the runs stay quick), on the threads the
+# machine gives and on three.
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILLWISE_GUI=OFF \
+	      -DTILLWISE_TSAN=ON -DTILLWISE_BENCH=OFF $(CMAKE_ARGS)
+
+test-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_BUILD)/tests/engine/engine_tests
+	TSAN_OPTIONS=halt_on_error=1 TILLWISE_THREADS=3 ./$(TSAN_BUILD)/tests/engine/engine_tests
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
@@ -63,4 +76,4 @@ fuzz: deps
 	$(FUZZ_BUILD)/data_packet_fuzzer $(FUZZ_FLAGS) -max_len=65536 $(FUZZ_BUILD)/corpus-packets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

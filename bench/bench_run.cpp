@@ -43,6 +43,14 @@ void WholeRun(benchmark::State& state) {
     }
     state.counters["GMMean"] = fixture.context.MainEngine().GMMean[1];
 }
-BENCHMARK(WholeRun)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The run uses a helper thread: CPU time counts every thread of the process, and iterations are
+// timed by the wall clock.
+BENCHMARK(WholeRun)
+    ->Arg(32)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

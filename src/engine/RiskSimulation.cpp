@@ -5,6 +5,7 @@
 #include "engine/CorrelatedSampling.h"
 #include "engine/InstructionSet.h"
 #include "engine/Statistics.h"
+#include "engine/WorkPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,12 +36,19 @@ void FillQuantileCurve(std::vector<double>& values, std::vector<double>& curve) 
     }
 }
 
+// Correlating works on chunks of this many iterations; progress moves once a chunk.
+constexpr int kChunk = 100;
+
+int CorrelationChunks(int n) {
+    return (n + kChunk - 1) / kChunk;
+}
+
 } // namespace
 
 TRiskSimulation::TRiskSimulation(int scenarioCount, const IClock& clock, TRandom& random,
                                  IProgress* statusBar)
     : StatusBar(statusBar), scenarioCount_(scenarioCount), clock_(clock), random_(random),
-      learner_(clock) {
+      learner_(clock), pool_(&SharedWorkPool()) {
     if (scenarioCount < 1)
         throw std::invalid_argument("the engine needs at least one scenario slot, got " +
                                     std::to_string(scenarioCount));
@@ -81,15 +89,19 @@ void TRiskSimulation::Setup(int count, int n, int nO) {
     StartTime = clock_.TickCount();
     learner_.Start();
 
-    Clear();
-
+    list_.clear();
     count_ = count;
     n_ = n;
     list_.reserve(static_cast<std::size_t>(count));
     for (int id = 1; id <= count; ++id)
         list_.push_back(std::make_unique<TTriangle>(this, id));
 
-    X.Resize(count + 1, n + 1);
+    // Sampling writes every element of X from row 1 and column 1 on, so only the unused row 0
+    // and column 0 are zeroed; the output rows are sums and start at 0.
+    X.ResizeForOverwrite(count + 1, n + 1);
+    std::fill(X[0], X[0] + n + 1, 0.0);
+    for (int i = 1; i <= count; ++i)
+        X[i][0] = 0.0;
     Y.Resize(nO + 1, n + 1);
     const auto outputs = static_cast<std::size_t>(nO) + 1;
     const auto variables = static_cast<std::size_t>(count) + 1;
@@ -146,16 +158,32 @@ void TRiskSimulation::TriRandom() {
     CholeskyBlock(XR0, 1, h, L2);
     CholeskyBlock(XR0, h + 1, count_, L2);
 
-    for (int i = 1; i <= count_; ++i) {
+    // The random stream is drawn in row order on the calling thread, so a seed gives the same
+    // deviates whatever the threads. The yield block is correlated while the price rows are drawn,
+    // then the price block's iterations are shared out.
+    DrawRows(1, h);
+    pool_->Both([&] { CorrelateChunks(1, h, 0, CorrelationChunks(n_)); },
+                [&] { DrawRows(h + 1, count_); });
+    AddSmartTick();
+
+    const int chunks = CorrelationChunks(n_);
+    const int parts = std::min(pool_->Threads(), chunks);
+    pool_->ForEach(parts, [&](int part) {
+        CorrelateChunks(h + 1, count_, chunks * part / parts, chunks * (part + 1) / parts);
+    });
+    if (h >= 1)
+        StepCorrelatedBlock();
+    if (count_ >= h + 1)
+        StepCorrelatedBlock();
+    AddSmartTick();
+    calcStat();
+}
+
+void TRiskSimulation::DrawRows(int first, int last) {
+    for (int i = first; i <= last; ++i) {
         random_.NormalDeviates(X[i] + 1, n_);
         Step(GetSmartShare() / count_);
     }
-    AddSmartTick();
-
-    CorrelateBlock(1, h);
-    CorrelateBlock(h + 1, count_);
-    AddSmartTick();
-    calcStat();
 }
 
 namespace {
@@ -247,20 +275,21 @@ CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
 // are copied out first (so all of them are read before any is overwritten), then each variable's
 // correlated scores for the whole chunk are summed term by term in the same order as one
 // iteration at a time would, which gives the same numbers while the additions of different
-// iterations run side by side.
-void TRiskSimulation::CorrelateBlock(int first, int last) {
+// iterations run side by side. Chunks touch disjoint iterations, so any of them can be worked
+// on any thread.
+void TRiskSimulation::CorrelateChunks(int first, int last, int firstChunk, int lastChunk) {
     if (first > last)
         return;
     static const CorrelateAndTransformFunction correlateAndTransform =
         ChooseCorrelateAndTransform();
-    constexpr int kChunk = 100; // progress moves every 100 iterations
     const int size = last - first + 1;
     std::vector<double> scores(static_cast<std::size_t>(size) * kChunk);
     std::vector<double> weights(static_cast<std::size_t>(size));
     std::vector<const double*> rows(static_cast<std::size_t>(size));
     double correlated[kChunk], scratch[kChunk];
 
-    for (int j0 = 1; j0 <= n_; j0 += kChunk) {
+    for (int chunk = firstChunk; chunk < lastChunk; ++chunk) {
+        const int j0 = 1 + chunk * kChunk;
         const int length = std::min(kChunk, n_ - j0 + 1);
         for (int k = 0; k < size; ++k)
             std::copy(X[first + k] + j0, X[first + k] + j0 + length,
@@ -281,9 +310,13 @@ void TRiskSimulation::CorrelateBlock(int first, int last) {
                                   *list_[static_cast<std::size_t>(first + k - 1)], correlated,
                                   scratch, X[first + k] + j0);
         }
-        if ((j0 + length - 1) % kChunk == 0)
-            Step(GetSmartShare() * 50.0 / n_);
     }
+}
+
+void TRiskSimulation::StepCorrelatedBlock() {
+    for (int chunk = 0; chunk < CorrelationChunks(n_); ++chunk)
+        if (std::min(kChunk * (chunk + 1), n_) % kChunk == 0) // a whole chunk
+            Step(GetSmartShare() * 50.0 / n_);
 }
 
 namespace {
@@ -320,7 +353,9 @@ void TRiskSimulation::calcStat() {
     if (n_ < 2)
         throw std::runtime_error("input statistics need at least 2 iterations, got " +
                                  std::to_string(n_));
-    for (int i = 1; i <= count_; i += kSummaryRows) {
+    const int groups = (count_ + kSummaryRows - 1) / kSummaryRows;
+    pool_->ForEach(groups, [&](int group) {
+        const int i = 1 + group * kSummaryRows;
         const int rows = std::min(kSummaryRows, count_ - i + 1);
         double low[kSummaryRows], high[kSummaryRows], sum[kSummaryRows];
         if (rows == kSummaryRows) {
@@ -336,9 +371,10 @@ void TRiskSimulation::calcStat() {
             XMin[i + r] = low[r];
             XMax[i + r] = high[r];
             XMean[i + r] = sum[r] / n_;
-            Step(GetSmartShare() / count_);
         }
-    }
+    });
+    for (int i = 1; i <= count_; ++i)
+        Step(GetSmartShare() / count_);
     AddSmartTick();
 
     Covariance();
@@ -361,8 +397,8 @@ namespace {
 
 // The covariance pass works on panels of this many rows of X at a time.
 constexpr int kPanelRows = 4;
-// and on stretches of this many iterations of every row at a time (a multiple of the lane
-// count), so that the stretch of all rows stays in the cache while every panel passes over it.
+// and on stretches of this many iterations at a time (a multiple of the lane count), so that the
+// stretch of the rows a panel pairs with stays in the cache while the panel passes over it.
 constexpr int kStretch = 1024;
 
 using vec::Doubles;
@@ -465,10 +501,10 @@ bool HasAvx2() {
 // four lanes (lane m takes the iterations j = 4g + m + 1), which are added as
 // (lane 0 + lane 1) + (lane 2 + lane 3); the iterations past the last group of four are then
 // added one by one. For the rows of a last, incomplete panel the sum goes through CrossSum. The
-// work is ordered for the cache, a stretch of iterations at a time with each stretch centred into
-// a small scratch block, but every sum takes its terms in exactly that order.
+// work is ordered for the cache, a stretch of iterations at a time, but every sum takes its terms
+// in exactly that order. Panels write disjoint sums, so they are shared out among the threads.
 //
-// Progress: count_ steps of GetSmartShare / count_, spread evenly over the work.
+// Progress: count_ steps of GetSmartShare / count_, credited once the sums are done.
 void TRiskSimulation::Covariance() {
     static const bool wide = HasAvx2();
     static const AccumulateFunction accumulate = wide ? AccumulatePanelWide : AccumulatePanelAny;
@@ -481,47 +517,44 @@ void TRiskSimulation::Covariance() {
         return laneSums_.data() + (static_cast<std::size_t>(i) * width + k) * vec::kLanes;
     };
     laneSums_.assign(width * width * vec::kLanes, 0.0);
-    centred_.resize(width * kStretch);
-    const auto centredRow = [&](int i) {
-        return centred_.data() + static_cast<std::size_t>(i) * kStretch;
-    };
 
+    // Panels are dealt out in turn (panel p to part p mod parts), which gives every part about
+    // the same number of pairs. A part goes through the iterations a stretch at a time, with the
+    // stretch of the rows its panels pair with centred into a block of its own.
     const int panels = fullRows / kPanelRows;
-    const int stretches = (grouped + kStretch - 1) / kStretch;
-    const long long units = static_cast<long long>(panels) * stretches;
-    long long unitsDone = 0;
-    int stepsDone = 0;
-    const auto stepTo = [&](int steps) {
-        for (; stepsDone < steps; ++stepsDone)
-            Step(GetSmartShare() / count_);
-    };
-
-    for (int j0 = 1; j0 <= grouped; j0 += kStretch) {
-        const int length = std::min(kStretch, grouped - j0 + 1);
-        for (int i = 1; i <= count_; ++i) {
-            const double* row = X[i] + j0;
-            double* centred = centredRow(i);
-            const double mean = XMean[i];
-            for (int q = 0; q < length; ++q)
-                centred[q] = row[q] - mean;
-        }
-        for (int i0 = 1; i0 <= fullRows; i0 += kPanelRows) {
-            const double* panel[kPanelRows];
-            for (int r = 0; r < kPanelRows; ++r)
-                panel[r] = centredRow(i0 + r);
-            for (int k = i0; k <= count_; k += 2) {
-                const int columns = std::min(2, count_ - k + 1);
-                const double* others[2] = {centredRow(k), centredRow(k + columns - 1)};
-                double* lanes[kPanelRows * 2];
-                for (int r = 0; r < kPanelRows; ++r)
-                    for (int c = 0; c < columns; ++c)
-                        lanes[r * columns + c] = lanesOf(i0 + r, k + c);
-                accumulate(columns, panel, others, length, lanes);
+    const int parts = std::min(pool_->Threads(), panels);
+    pool_->ForEach(parts, [&](int part) {
+        const int firstRow = 1 + part * kPanelRows;
+        std::vector<double> stretch(static_cast<std::size_t>(count_ - firstRow + 1) * kStretch);
+        const auto centredRow = [&](int i) {
+            return stretch.data() + static_cast<std::size_t>(i - firstRow) * kStretch;
+        };
+        for (int j0 = 1; j0 <= grouped; j0 += kStretch) {
+            const int length = std::min(kStretch, grouped - j0 + 1);
+            for (int i = firstRow; i <= count_; ++i) {
+                const double* row = X[i] + j0;
+                double* centred = centredRow(i);
+                const double mean = XMean[i];
+                for (int q = 0; q < length; ++q)
+                    centred[q] = row[q] - mean;
             }
-            ++unitsDone;
-            stepTo(static_cast<int>(count_ * unitsDone / units));
+            for (int panel = part; panel < panels; panel += parts) {
+                const int i0 = 1 + panel * kPanelRows;
+                const double* rows[kPanelRows];
+                for (int r = 0; r < kPanelRows; ++r)
+                    rows[r] = centredRow(i0 + r);
+                for (int k = i0; k <= count_; k += 2) {
+                    const int columns = std::min(2, count_ - k + 1);
+                    const double* others[2] = {centredRow(k), centredRow(k + columns - 1)};
+                    double* lanes[kPanelRows * 2];
+                    for (int r = 0; r < kPanelRows; ++r)
+                        for (int c = 0; c < columns; ++c)
+                            lanes[r * columns + c] = lanesOf(i0 + r, k + c);
+                    accumulate(columns, rows, others, length, lanes);
+                }
+            }
         }
-    }
+    });
 
     for (int i = 1; i <= fullRows; ++i) {
         const double meanI = XMean[i];
@@ -551,7 +584,8 @@ void TRiskSimulation::Covariance() {
             XR[i][i] = 1.0;
         }
     }
-    stepTo(count_);
+    for (int i = 1; i <= count_; ++i)
+        Step(GetSmartShare() / count_);
 }
 
 void TRiskSimulation::CalcY() {
@@ -565,10 +599,18 @@ void TRiskSimulation::CalcY() {
         throw std::out_of_range("scenario slot " + std::to_string(ScenarioNo) + " outside 1.." +
                                 std::to_string(scenarioCount_));
 
-    std::vector<double> values(static_cast<std::size_t>(n_));
     const auto slot = static_cast<std::size_t>(ScenarioNo);
-    for (int r = 1; r <= nO; ++r) {
-        std::copy(Y[r] + 1, Y[r] + n_ + 1, values.begin());
+    // Each row on its own, rows with a curve to sort first so the threads finish together.
+    std::vector<int> order;
+    for (int r = 1; r <= nO; ++r)
+        if (r == CMCol || r == GMCol)
+            order.push_back(r);
+    for (int r = 1; r <= nO; ++r)
+        if (r != CMCol && r != GMCol)
+            order.push_back(r);
+    pool_->ForEach(nO, [&](int part) {
+        const int r = order[static_cast<std::size_t>(part)];
+        std::vector<double> values(Y[r] + 1, Y[r] + n_ + 1);
         const double mean = Mean(values.data(), n_);
         const double deviation = StandardDeviation(values.data(), n_, mean);
         YMean[r] = mean;
@@ -583,8 +625,9 @@ void TRiskSimulation::CalcY() {
             GMStd[slot] = deviation;
             FillQuantileCurve(values, GM[slot]);
         }
+    });
+    for (int r = 1; r <= nO; ++r)
         Step(GetSmartShare() / nO);
-    }
     AddSmartTick();
 }
 

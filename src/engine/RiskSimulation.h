@@ -22,6 +22,8 @@
 
 namespace tillwise {
 
+class TWorkPool;
+
 class TRiskSimulation {
 public:
     static constexpr int kCurvePoints = 1000;
@@ -36,8 +38,15 @@ public:
     // Frees the per-run arrays and the triangles; the scenario slots stay.
     void Clear();
     // Starts a run of Count variables, N iterations and nO output rows: new triangles with id
-    // 1..Count, zeroed arrays, unit diagonals in XR and XR0.
+    // 1..Count, zeroed arrays, unit diagonals in XR and XR0. Only X, which sampling overwrites
+    // completely, keeps its memory from the run before without being zeroed (its row 0 and
+    // column 0 are zeroed).
     void Setup(int Count, int N, int nO);
+
+    // The threads a run may use (the program's shared pool unless set). The results are the same
+    // bits with any number of threads; the pool must outlive the engine.
+    void SetWorkPool(TWorkPool& pool) { pool_ = &pool; }
+    TWorkPool& WorkPool() const { return *pool_; }
 
     // The triangle at list position index (0-based), whose id and row of X are index + 1.
     TTriangle& getTriangle(int index);
@@ -105,7 +114,13 @@ public:
     double PercentDone = 0;
 
 private:
-    void CorrelateBlock(int first, int last);
+    // Rows first..last of X from the random stream, in row order.
+    void DrawRows(int first, int last);
+    // Correlates and transforms variables first..last over the iterations of chunks
+    // firstChunk..lastChunk - 1 of 100 iterations each; no progress.
+    void CorrelateChunks(int first, int last, int firstChunk, int lastChunk);
+    // The progress of correlating one block, credited once the block is done.
+    void StepCorrelatedBlock();
     void Covariance();
     // Adds `share` to PercentDone and shows it.
     void Step(double share);
@@ -117,8 +132,9 @@ private:
     const IClock& clock_;
     TRandom& random_;
     TProgressLearner learner_;
-    // Scratch of the covariance pass, kept between runs: centred stretches of X, and the four-lane
-    // running sums of every pair of rows.
+    TWorkPool* pool_;
+    // Scratch of the covariance pass, kept between runs: the centred rows of a last, incomplete
+    // panel, and the four-lane running sums of every pair of rows.
     std::vector<double> centred_;
     std::vector<double> laneSums_;
 };

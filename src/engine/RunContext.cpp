@@ -54,6 +54,11 @@ void TRunContext::LoadReferenceTables(const PacketSource& packets) {
     ReadDataPacket(tables_.cdsCIPrice, packets("cdsCIPrice"));
 }
 
+void TRunContext::SetWorkPool(TWorkPool& pool) {
+    main_.SetWorkPool(pool);
+    malt_.SetWorkPool(pool);
+}
+
 RunOutcome TRunContext::Run(const RunInputs& inputs) {
     return RunScenario(inputs, main_, malt_, tables_, summaries_);
 }

@@ -22,6 +22,7 @@ namespace tillwise {
 
 class TdmRisk;
 class TTable;
+class TWorkPool;
 
 class TRunContext {
 public:
@@ -46,6 +47,10 @@ public:
 
     // Runs one scenario (RunScenario) with the context's engines, tables and summaries.
     RunOutcome Run(const RunInputs& inputs);
+
+    // The threads both engines use (the program's shared pool unless set); the results are the
+    // same bits with any number. The pool must outlive the context.
+    void SetWorkPool(TWorkPool& pool);
 
     TRiskSimulation& MainEngine() { return main_; }
     const TRiskSimulation& MainEngine() const { return main_; }

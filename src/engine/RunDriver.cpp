@@ -10,6 +10,7 @@
 #include "engine/InsurancePayout.h"
 #include "engine/RiskSimulation.h"
 #include "engine/Statistics.h"
+#include "engine/WorkPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,7 +272,9 @@ void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunFie
                          std::vector<CropAverages>& averages) {
     const int h = static_cast<int>(fields.size());
     const int N = engine.N();
-    for (CropAverages& crop : averages) {
+    // Each crop's averages on their own: crops share nothing but what they read.
+    engine.WorkPool().ForEach(static_cast<int>(averages.size()), [&](int index) {
+        CropAverages& crop = averages[static_cast<std::size_t>(index)];
         crop.yield.assign(static_cast<std::size_t>(N) + 1, 0.0);
         crop.price.assign(static_cast<std::size_t>(N) + 1, 0.0);
         double area = 0.0;
@@ -279,7 +282,7 @@ void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunFie
             if (f.Crop == crop.crop)
                 area += *f.Acres;
         if (!(area > 0.0))
-            continue; // no positive area: both averages 0
+            return; // no positive area: both averages 0
         for (int q = 1; q <= h; ++q) {
             const RunField& f = fields[static_cast<std::size_t>(q - 1)];
             if (f.Crop != crop.crop)
@@ -296,22 +299,22 @@ void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunFie
             crop.yield[static_cast<std::size_t>(j)] /= area;
             crop.price[static_cast<std::size_t>(j)] /= area;
         }
-    }
+    });
 }
 
-// One field's margins in every iteration, added to the farm totals. Fields are taken one after
-// another, so each total still receives its fields' terms in column order.
+// One field's margins in iterations first..last, added to the farm totals. Fields are taken one
+// after another, so each total still receives its fields' terms in column order.
 template <bool Insured, bool ShareRent>
 void FieldMargins(const FieldPlan& plan, const double* yield, const double* price,
                   const CropAverages* averages, TMatrix& Y, double* cmValues, double* gmValues,
-                  int N) {
+                  int first, int last) {
     const double acres = plan.acres;
     double* revenueRow = Y[kRevenueRow];
     double* payoutRow = Y[kPayoutRow];
     double* cmRow = Y[kCMRow];
     double* shareRow = Y[kShareRow];
     double* gmRow = Y[kGMRow];
-    for (int j = 1; j <= N; ++j) {
+    for (int j = first; j <= last; ++j) {
         const double revenue = yield[j] * price[j];
         double payout = 0.0;
         if constexpr (Insured)
@@ -335,10 +338,11 @@ void FieldMargins(const FieldPlan& plan, const double* yield, const double* pric
     }
 }
 
-void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
-                const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues) {
+// Every field's margins in iterations first..last.
+void MarginLoopPart(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
+                    const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues,
+                    int first, int last) {
     const int h = static_cast<int>(plans.size());
-    const int N = engine.N();
     for (int p = 1; p <= h; ++p) {
         const FieldPlan& plan = plans[static_cast<std::size_t>(p - 1)];
         const CropAverages* crop =
@@ -348,13 +352,29 @@ void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
         double* cm = cmValues[p - 1];
         double* gm = gmValues[p - 1];
         if (plan.insured && plan.shareRent)
-            FieldMargins<true, true>(plan, yield, price, crop, engine.Y, cm, gm, N);
+            FieldMargins<true, true>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
         else if (plan.insured)
-            FieldMargins<true, false>(plan, yield, price, crop, engine.Y, cm, gm, N);
+            FieldMargins<true, false>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
         else if (plan.shareRent)
-            FieldMargins<false, true>(plan, yield, price, crop, engine.Y, cm, gm, N);
+            FieldMargins<false, true>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
         else
-            FieldMargins<false, false>(plan, yield, price, crop, engine.Y, cm, gm, N);
+            FieldMargins<false, false>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
+    }
+}
+
+// Iterations are independent of each other, so the threads take a share of them each, every one
+// going through all fields in column order.
+void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
+                const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues) {
+    const int N = engine.N();
+    TWorkPool& pool = engine.WorkPool();
+    const int parts = pool.Threads();
+    pool.ForEach(parts, [&](int part) {
+        MarginLoopPart(engine, plans, averages, cmValues, gmValues, 1 + N * part / parts,
+                       N * (part + 1) / parts);
+    });
+    const int h = static_cast<int>(plans.size());
+    for (int p = 1; p <= h; ++p) {
         engine.PercentDone += engine.GetSmartShare() / h;
         engine.UpdateProgress();
     }
@@ -526,7 +546,10 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
         random.Randomize(mainEngine.Clock());
 
     mainEngine.Setup(2 * h, N, kOutputRows);
-    TMatrix cmValues(h, N), gmValues(h, N); // each field's margins per acre, iteration by iteration
+    // Each field's margins per acre, iteration by iteration; the margin loop writes every one.
+    TMatrix cmValues, gmValues;
+    cmValues.ResizeForOverwrite(h, N);
+    gmValues.ResizeForOverwrite(h, N);
     mainEngine.SamplingMethod = 1;
     mainEngine.ScenarioNo = s;
 
@@ -567,13 +590,24 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
 
     RunResults& results = outcome.results;
     results.fields.resize(static_cast<std::size_t>(h));
-    for (int p = 0; p < h; ++p) {
-        FieldResult& r = results.fields[static_cast<std::size_t>(p)];
-        r.CM = Mean(cmValues[p], N);
-        r.CMSD = StandardDeviation(cmValues[p], N, r.CM);
-        r.GM = Mean(gmValues[p], N);
-        r.GMSD = StandardDeviation(gmValues[p], N, r.GM);
-    }
+    // Two fields at a time: their four rows' sums side by side.
+    mainEngine.WorkPool().ForEach((h + 1) / 2, [&](int pair) {
+        const int first = 2 * pair, fields = std::min(2, h - first);
+        const double* rows[4] = {};
+        for (int k = 0; k < fields; ++k) {
+            rows[2 * k] = cmValues[first + k];
+            rows[2 * k + 1] = gmValues[first + k];
+        }
+        double means[4], deviations[4];
+        MeansAndDeviations(rows, 2 * fields, N, means, deviations);
+        for (int k = 0; k < fields; ++k) {
+            FieldResult& r = results.fields[static_cast<std::size_t>(first + k)];
+            r.CM = means[2 * k];
+            r.CMSD = deviations[2 * k];
+            r.GM = means[2 * k + 1];
+            r.GMSD = deviations[2 * k + 1];
+        }
+    });
 
     WriteGridColumn(mainEngine, s, inputs.targets, results);
     FillSummary(fields, mainEngine, results,

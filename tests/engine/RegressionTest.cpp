@@ -4,13 +4,15 @@
 // result a user sees and one of every sampled value must equal the recorded ones. A change that
 // alters users' seeded results must update these values in the commit that makes it, saying why.
 //
-// ctest runs this twice: as built (the AVX2 code on a processor that has it) and with
-// TILLWISE_BASELINE_CODE set (the baseline code). Both must give the recorded values.
+// ctest runs this three times: as built (the AVX2 code on a processor that has it), with
+// TILLWISE_BASELINE_CODE set (the baseline code) and with TILLWISE_THREADS=1 (everything on one
+// thread). Each must give the recorded values, and so must pools of one, two and three threads.
 
 #include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/InstructionSet.h"
 #include "engine/RunContext.h"
+#include "engine/WorkPool.h"
 #include "testsupport/BenchFarm.h"
 #include "testsupport/ManualClock.h"
 
@@ -98,6 +100,32 @@ std::string Hex(std::uint64_t v) {
     return text;
 }
 
+struct Checksums {
+    std::uint64_t results = 0;
+    std::uint64_t samples = 0;
+};
+
+// Both fixed plans run one after another in one context, on the given pool or the program's.
+Checksums RunFixedPlans(TWorkPool* pool) {
+    ManualClock clock;
+    TRandom random;
+    TRunContext context(clock, random);
+    if (pool != nullptr)
+        context.SetWorkPool(*pool);
+    context.LoadReferenceTables(BuiltInTablePacket);
+    Checksum results, samples;
+    const RunInputs plans[] = {Plan(1, 1, 32, 5000, 20200312), Plan(2, 2, 17, 1000, 7)};
+    for (const RunInputs& plan : plans) {
+        const RunOutcome outcome = context.Run(plan);
+        EXPECT_FALSE(outcome.Refused()) << outcome.refusal->text;
+        if (outcome.Refused())
+            return {};
+        AddResults(results, context, outcome, plan.scenario);
+        AddSamples(samples, context.MainEngine());
+    }
+    return {results.Value(), samples.Value()};
+}
+
 TEST(Regression, ASeededRunOfTheFixedPlansGivesTheRecordedValues) {
     const bool baselineAsked = std::getenv(kBaselineCodeVariable) != nullptr;
     if (baselineAsked) {
@@ -108,24 +136,23 @@ TEST(Regression, ASeededRunOfTheFixedPlansGivesTheRecordedValues) {
         EXPECT_TRUE(UseAvx2Code()) << "a processor with AVX2 runs the AVX2 code";
     }
 #endif
-    std::printf("Sampling code: %s\n", UseAvx2Code() ? "AVX2" : "baseline");
+    std::printf("Sampling code: %s, threads: %d\n", UseAvx2Code() ? "AVX2" : "baseline",
+                SharedWorkPool().Threads());
 
-    ManualClock clock;
-    TRandom random;
-    TRunContext context(clock, random);
-    context.LoadReferenceTables(BuiltInTablePacket);
-    Checksum results, samples;
-    const RunInputs plans[] = {Plan(1, 1, 32, 5000, 20200312), Plan(2, 2, 17, 1000, 7)};
-    for (const RunInputs& plan : plans) {
-        const RunOutcome outcome = context.Run(plan);
-        ASSERT_FALSE(outcome.Refused()) << outcome.refusal->text;
-        AddResults(results, context, outcome, plan.scenario);
-        AddSamples(samples, context.MainEngine());
-    }
-    EXPECT_EQ(Hex(results.Value()), Hex(kResultsChecksum))
+    const Checksums sums = RunFixedPlans(nullptr);
+    EXPECT_EQ(Hex(sums.results), Hex(kResultsChecksum))
         << "the seeded results changed; if that is deliberate, record the new value";
-    EXPECT_EQ(Hex(samples.Value()), Hex(kSamplesChecksum))
+    EXPECT_EQ(Hex(sums.samples), Hex(kSamplesChecksum))
         << "the seeded samples changed; if that is deliberate, record the new value";
+}
+
+TEST(Regression, TheRecordedValuesHoldOnOneTwoAndThreeThreads) {
+    for (int threads : {1, 2, 3}) {
+        TWorkPool pool(threads);
+        const Checksums sums = RunFixedPlans(&pool);
+        EXPECT_EQ(Hex(sums.results), Hex(kResultsChecksum)) << threads << " threads";
+        EXPECT_EQ(Hex(sums.samples), Hex(kSamplesChecksum)) << threads << " threads";
+    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "engine/RiskSimulation.h"
 #include "engine/Clock.h"
+#include "engine/WorkPool.h"
 #include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -150,6 +153,72 @@ TEST_F(Engine, InputStatisticsMatchTheirDefinitionsAndLeaveTheSamplesAlone) {
         }
     }
     EXPECT_EQ(engine.XSD[5], 0.0);
+}
+
+// Sampling, input and output statistics on pools of one, two and three threads, with counts that
+// split unevenly: an odd number of variables (blocks of 3 and 4, an incomplete covariance panel)
+// and iteration counts that are no multiple of the correlation chunks or of the vector lanes.
+// Every number must be the same bits as on one thread.
+TEST(EngineThreads, EveryNumberIsTheSameOnOneTwoAndThreeThreads) {
+    struct Numbers {
+        std::vector<double> samples, statistics, curves;
+    };
+    const auto sample = [](int threads, int count, int n) {
+        TWorkPool pool(threads);
+        ManualClock clock;
+        TRandom random(99);
+        TRiskSimulation engine(2, clock, random);
+        engine.SetWorkPool(pool);
+        engine.CMCol = 1;
+        engine.GMCol = 3;
+        engine.ScenarioNo = 2;
+        engine.Setup(count, n, 3);
+        engine.SamplingMethod = 1;
+        for (int k = 0; k < count; ++k)
+            engine.getTriangle(k).SetValue(k, k + 1.5 + 0.25 * k, 2 * k + 4);
+        for (int i = 1; i <= count; ++i)
+            for (int k = i + 1; k <= count; ++k)
+                engine.setCorrelation(i, k, 0.9 - 0.13 * (k - i));
+        engine.CalcInput();
+        Numbers numbers;
+        for (int i = 0; i <= count; ++i)
+            numbers.samples.insert(numbers.samples.end(), engine.X[i], engine.X[i] + n + 1);
+        for (const std::vector<double>* v :
+             {&engine.XMin, &engine.XMax, &engine.XMean, &engine.XSD})
+            numbers.statistics.insert(numbers.statistics.end(), v->begin(), v->end());
+        for (const TMatrix* m : {&engine.XVC, &engine.XR})
+            for (int i = 0; i <= count; ++i)
+                numbers.statistics.insert(numbers.statistics.end(), (*m)[i], (*m)[i] + count + 1);
+        if (n % 1000 == 0) {
+            for (int r = 1; r <= 3; ++r)
+                for (int j = 1; j <= n; ++j)
+                    engine.Y[r][j] = engine.X[r][j] * engine.X[count - r + 1][j] - r;
+            engine.CalcY();
+            for (const std::vector<double>* v : {&engine.CM[2], &engine.GM[2], &engine.YMean,
+                                                 &engine.YStd, &engine.CMStd, &engine.GMMean})
+                numbers.curves.insert(numbers.curves.end(), v->begin(), v->end());
+        }
+        return numbers;
+    };
+    const auto bits = [](const std::vector<double>& values) {
+        std::vector<std::uint64_t> result;
+        for (double v : values)
+            result.push_back(std::bit_cast<std::uint64_t>(v));
+        return result;
+    };
+    const struct { int count, n; } shapes[] = {{7, 1234}, {12, 2000}, {2, 1003}};
+    for (const auto& shape : shapes) {
+        const Numbers one = sample(1, shape.count, shape.n);
+        for (int threads : {2, 3}) {
+            const Numbers many = sample(threads, shape.count, shape.n);
+            EXPECT_EQ(bits(many.samples), bits(one.samples))
+                << threads << " threads, " << shape.count << " x " << shape.n;
+            EXPECT_EQ(bits(many.statistics), bits(one.statistics))
+                << threads << " threads, " << shape.count << " x " << shape.n;
+            EXPECT_EQ(bits(many.curves), bits(one.curves))
+                << threads << " threads, " << shape.count << " x " << shape.n;
+        }
+    }
 }
 
 TEST_F(Engine, InputStatisticsNeedTwoIterations) {
