@@ -1,4 +1,6 @@
-// The charts drawn with Qt on its offscreen platform, so no display is needed.
+// The charts drawn with Qt on its offscreen platform, so no display is needed. Built as the chart
+// module, which tillwise-cli loads only when it is asked for charts (ChartModule.cpp): a run
+// without charts starts without Qt.
 
 #include "ChartFiles.h"
 
@@ -67,3 +69,10 @@ std::vector<std::string> WriteChartFiles(const std::string& folder, const ChartS
 }
 
 } // namespace tillwise::cli
+
+// The module's one entry point, looked up by this name.
+extern "C" [[gnu::visibility("default")]] void
+TillwiseWriteChartFiles(const std::string& folder, const tillwise::cli::ChartSlots& engine,
+                        const std::vector<int>& scenarios, std::vector<std::string>& written) {
+    written = tillwise::cli::WriteChartFiles(folder, engine, scenarios);
+}
