@@ -72,8 +72,12 @@ PremiumQuote QuotePremium(TdmRisk& dm, int crop, int sfi, int coverageLevel, boo
                                          "on irrigated land at the farm's land location."
                                        : "No premium: crop insurance has no rate for this crop "
                                          "at the farm's land location."};
-    const double rate =
-        dm.cdsCIRates.IsNull(column) ? 0.0 : dm.cdsCIRates.AsFloat(column) / 10000.0;
+    if (dm.cdsCIRates.IsNull(column))
+        return {0.0, priceEndorsement ? "No premium: the spring price endorsement has no rate at "
+                                        "this coverage level."
+                                      : "No premium: crop insurance has no rate for this crop at "
+                                        "this coverage level."};
+    const double rate = dm.cdsCIRates.AsFloat(column) / 10000.0;
     if (!dm.FindCIPrice(code % kIrrigatedCodeOffset) || dm.cdsCIPrice.IsNull("SpringPrice"))
         return {0.0, "No premium: crop insurance has no spring price for this crop."};
     const double springPrice = dm.cdsCIPrice.AsFloat("SpringPrice");
