@@ -86,7 +86,15 @@ THTTPForm::THTTPForm(IDialogs& dialogs, QWidget* parent)
     updateActions();
 }
 
-THTTPForm::~THTTPForm() = default;
+// The frames outlive the form's own members while Qt deletes its children: they must not call
+// back into it then.
+THTTPForm::~THTTPForm() {
+    hintTimer_->stop();
+    for (TPageBrowser* frame : view_->Frames()) {
+        frame->viewport()->removeEventFilter(this);
+        frame->disconnect(this);
+    }
+}
 
 void THTTPForm::LoadRes(const QString& address) {
     showPageSet(address);
@@ -301,14 +309,6 @@ void THTTPForm::watchFrame(TPageBrowser* frame) {
     });
     frame->viewport()->installEventFilter(this);
     frame->viewport()->setProperty("frame", QVariant::fromValue<QObject*>(frame));
-    connect(frame, &QObject::destroyed, this, [this, frame] {
-        if (activeFrame_ == frame)
-            activeFrame_ = nullptr;
-        if (hintFrame_ == frame) {
-            hintFrame_ = nullptr;
-            hideHint();
-        }
-    });
 }
 
 // Element titles: the mouse resting two ticks on an element with a title shows it in a light

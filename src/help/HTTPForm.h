@@ -8,6 +8,7 @@
 #include "app/core/Dialogs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -120,7 +121,7 @@ private:
     QString documentTitle_;
     std::vector<ViewState> history_;
     int historyIndex_ = -1;
-    TPageBrowser* activeFrame_ = nullptr;
+    QPointer<TPageBrowser> activeFrame_; // null again when its frame goes
     TFindForm* findForm_ = nullptr;
     PrintSetup printSetup_;
     LinkOpener openLink_;
@@ -132,7 +133,7 @@ private:
     QAction* close_;
     QTimer* hintTimer_;
     QLabel* hint_;
-    TPageBrowser* hintFrame_ = nullptr;
+    QPointer<TPageBrowser> hintFrame_;
     QPoint hintPos_;
     int hintTicks_ = 0;
 };
