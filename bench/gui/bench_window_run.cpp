@@ -1,5 +1,6 @@
 // A click on "Run" in the main window, offscreen: the 32 fields of the measuring farm at 10 000
-// iterations, from the click until the results are in the columns, progress repaints included.
+// iterations, from the click until the results are in the columns and the comparison window
+// shows its grid, both charts and the chance labels, progress repaints included.
 
 #include "app/MainForm.h"
 #include "data/DmRisk.h"

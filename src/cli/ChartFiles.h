@@ -23,4 +23,8 @@ struct ChartSlots {
 std::vector<std::string> WriteChartFiles(const std::string& folder, const ChartSlots& engine,
                                          const std::vector<int>& scenarios);
 
+// Qt draws text only with an application object; the command line makes one on demand, on the
+// offscreen platform unless another is asked for. Only in a build with Qt.
+void EnsureGuiApplication();
+
 } // namespace tillwise::cli

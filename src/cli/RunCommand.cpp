@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInLists.h"
 #include "ChartFiles.h"
 #include "OptionChecks.h"
 #include "ScenarioFileCommands.h"
@@ -53,22 +54,6 @@ struct ScenarioRun {
     std::vector<double> CM, GM; // the quantile curves, 1000 points, block 1 first
 };
 
-// The fields in use of a scenario: the records at field positions 1, 2, ... up to the first
-// missing position, as the main window's columns show them.
-std::vector<RunField> FieldsInUse(TTable& store, int scenario) {
-    std::vector<RunField> fields;
-    for (int position = 1; position <= kFieldsPerScenario; ++position) {
-        if (!store.Locate({"ScenarioID", "FieldID"}, {scenario, position}))
-            break;
-        fields.push_back(RunFieldFromRecord(store));
-    }
-    return fields;
-}
-
-bool ScenarioIsBlank(TTable& store, int scenario) {
-    return !store.Locate("ScenarioID", scenario);
-}
-
 // Column 0 of the comparison grid as the comparison window composes its labels.
 std::string GridLabel(int row, const std::array<std::string, 3>& targets) {
     static const char* const kFixed[] = {"Expected Contribution Margin",
@@ -103,19 +88,20 @@ std::string Money(double v) {
 }
 
 void PrintScenario(const ScenarioRun& run, const ScenarioSummaries& summaries,
-                   const RunOptions& options, std::ostream& out) {
+                   const RunOptions& options, BuiltInLists& lists, std::ostream& out) {
     out << "Scenario " << run.scenario;
     if (!run.description.empty())
         out << ": " << TerminalText(run.description);
     out << "\n";
-    char line[160];
-    std::snprintf(line, sizeof line, "  %5s %5s %10s %12s %12s %12s %12s\n", "Field", "Crop",
-                  "Acres", "CM/acre", "CMSD", "GM/acre", "GMSD");
+    char line[200];
+    std::snprintf(line, sizeof line, "  %5s  %-32s %10s %12s %12s %12s %12s\n", "Field",
+                  "Crop, land use", "Acres", "CM/acre", "CMSD", "GM/acre", "GMSD");
     out << line;
     for (std::size_t p = 0; p < run.fields.size(); ++p) {
         const RunField& f = run.fields[p];
         const FieldResult& r = run.results.fields[p];
-        std::snprintf(line, sizeof line, "  %5d %5d %10s %12s %12s %12s %12s\n", f.FieldID, f.Crop,
+        std::snprintf(line, sizeof line, "  %5d  %-32s %10s %12s %12s %12s %12s\n", f.FieldID,
+                      lists.CropAndLandUse(f.Crop, f.SFI).c_str(),
                       FormatFloat("#,##0.##", f.Acres.value_or(0)).c_str(), Money(r.CM).c_str(),
                       Money(r.CMSD).c_str(), Money(r.GM).c_str(), Money(r.GMSD).c_str());
         out << line;
@@ -287,8 +273,9 @@ int Run(const RunOptions& options) {
         std::cout << j.dump(2) << "\n";
     } else {
         std::cout << "Iterations: " << options.iterations << ", seed: " << *inputs.seed << "\n\n";
+        BuiltInLists lists;
         for (const ScenarioRun& run : runs)
-            PrintScenario(run, summaries, options, std::cout);
+            PrintScenario(run, summaries, options, lists, std::cout);
         if (!runs.empty())
             PrintGrid(runs, inputs.targets, std::cout);
         if (!chartFiles.empty()) {
@@ -301,6 +288,20 @@ int Run(const RunOptions& options) {
 }
 
 } // namespace
+
+std::vector<RunField> FieldsInUse(TTable& store, int scenario) {
+    std::vector<RunField> fields;
+    for (int position = 1; position <= kFieldsPerScenario; ++position) {
+        if (!store.Locate({"ScenarioID", "FieldID"}, {scenario, position}))
+            break;
+        fields.push_back(RunFieldFromRecord(store));
+    }
+    return fields;
+}
+
+bool ScenarioIsBlank(TTable& store, int scenario) {
+    return !store.Locate("ScenarioID", scenario);
+}
 
 void AddRunCommand(CLI::App& app) {
     auto options = std::make_shared<RunOptions>();

@@ -6,8 +6,21 @@
 
 #include <CLI/CLI.hpp>
 
+#include <vector>
+
+#include "engine/RunDriver.h"
+
+namespace tillwise {
+class TTable;
+}
+
 namespace tillwise::cli {
 
 void AddRunCommand(CLI::App& app);
+
+// The fields in use of a scenario: the records at field positions 1, 2, ... up to the first
+// missing position, as the main window's columns show them.
+std::vector<RunField> FieldsInUse(TTable& store, int scenario);
+bool ScenarioIsBlank(TTable& store, int scenario);
 
 } // namespace tillwise::cli

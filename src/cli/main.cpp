@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "ReportCommand.h"
 #include "RunCommand.h"
 #include "ScenarioFileCommands.h"
 #include "TerminalText.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     tillwise::cli::AddTablesCommand(app);
     tillwise::cli::AddScenarioFileCommands(app);
     tillwise::cli::AddRunCommand(app);
+    tillwise::cli::AddReportCommand(app);
     if (const std::string unknown = tillwise::cli::UnknownCommand(app, argc, argv);
         !unknown.empty()) {
         std::cerr << "tillwise-cli: " << tillwise::cli::TerminalText(unknown) << "\n";

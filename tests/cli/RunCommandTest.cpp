@@ -124,6 +124,9 @@ TEST_F(RunCommand, AllRunsEveryNonBlankScenarioSideBySide) {
     EXPECT_NE(header.find("Scenario 2"), std::string::npos) << header;
     EXPECT_EQ(header.find("Scenario 3"), std::string::npos) << header;
     EXPECT_NE(r.out.find("Time: "), std::string::npos);
+    // Each field is named by its crop and land use, not by their codes.
+    EXPECT_NE(r.out.find("      1  barley_malt, Stubble "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("      3  canola_arg, Fallow "), std::string::npos) << r.out;
 
     // A fixed seed repeats the output; the time is the only thing that may differ.
     const CliResult again = Cli("run " + file + " --all --seed 3 --iterations 1000");

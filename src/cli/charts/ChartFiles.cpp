@@ -22,7 +22,8 @@ constexpr double kWidthInches = 9.0;
 constexpr double kHeightInches = 6.0;
 constexpr double kDpi = 100.0;
 
-// Qt draws text only with an application object; the command line makes one on demand.
+} // namespace
+
 void EnsureGuiApplication() {
     if (QGuiApplication::instance())
         return;
@@ -33,8 +34,6 @@ void EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
-
-} // namespace
 
 std::vector<std::string> WriteChartFiles(const std::string& folder, const ChartSlots& engine,
                                          const std::vector<int>& scenarios) {
