@@ -3,8 +3,10 @@
 #include "analysis/ChartForm.h"
 #include "analysis/InputSummaryReport.h"
 #include "analysis/ScenarioForm.h"
+#include "app/AppSettings.h"
 #include "app/Logo.h"
 #include "app/RunPlan.h"
+#include "app/ScenarioBar.h"
 #include "app/StatusBar.h"
 #include "data/DmRisk.h"
 #include "data/NumberFormat.h"
@@ -22,6 +24,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -31,6 +35,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -40,6 +45,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -173,6 +179,14 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowTitle(StartupCaption());
+    setAcceptDrops(true);
+    riskData_.FileName = paths_.DefaultScenarioFile();
+    settings_ = std::make_unique<TAppSettings>(paths_);
+    // The data module with the built-in tables; its crop and land use lists follow the farm's
+    // risk area (or, while a file is read, the risk area the file names).
+    dm_ = std::make_unique<TdmRisk>([](std::string_view name) { return BuiltInTablePacket(name); });
+    dm_->SetRiskAreaIndexSource(
+        [this] { return unitRiskAreaIndex_.value_or(farm_.riskAreaIndex[0]); });
     // The label panel is as wide as its longest label needs (plus the room of the help marker),
     // so no label is clipped whatever font the system resolves.
     int longest = 0;
@@ -190,6 +204,8 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
     right->addWidget(buildTitleBar());
+    scenarioBar_ = new TScenarioBar(*dm_, farm_, dialogs_);
+    right->addWidget(scenarioBar_);
     right->addWidget(buildInputArea(), 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
@@ -211,14 +227,23 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     if (const QScreen* s = screen())
         move(Placement(s->availableGeometry(), frameGeometry().size()));
 
-    // The data module with the built-in tables, and one run context over its tables that
-    // reports progress to the status bar.
-    dm_ = std::make_unique<TdmRisk>([](std::string_view name) { return BuiltInTablePacket(name); });
-    dm_->SetRiskAreaIndexSource([this] { return riskAreaIndex_; });
+    // One run context over the data module's tables that reports progress to the status bar.
     runContext_ = std::make_unique<TRunContext>(*dm_, clock_, random_, statusBar1_);
     crops_ = std::make_unique<TCrops>(*dm_, dialogs_);
-    crops_->LocationChosen = [this] { return soilTypeIndex_ >= 0 && riskAreaIndex_ >= 0; };
-    crops_->SoilTypeIndex = [this] { return soilTypeIndex_; };
+    crops_->LocationChosen = [this] {
+        return farm_.soilTypeIndex[0] >= 0 && farm_.riskAreaIndex[0] >= 0;
+    };
+    crops_->SoilTypeIndex = [this] { return farm_.soilTypeIndex[0]; };
+    // Until the columns exist at the first showing, a scenario change has nothing to move.
+    scenarioBar_->SetColumns(
+        {.save = [this] { return crops_->Count() == 0 || crops_->SaveDataSet(); },
+         .load =
+             [this](int scenario) {
+                 if (crops_->Count() > 0)
+                     crops_->LoadDataSet(scenario);
+             },
+         .enable = [this](bool enabled) { EnableColumns(enabled); },
+         .riskAreaChanged = [this] { crops_->RiskAreaChanged(); }});
     crops_->OnMaltBarleyPrices = [this](TCropFrame& column) {
         MaltBarleyForm().ShowModal(column.ClientDataSet1);
     };
@@ -246,9 +271,17 @@ TMaltBarleyForm& TMainForm::MaltBarleyForm() {
 }
 
 void TMainForm::SetLocation(int soilTypeIndex, int riskAreaIndex) {
-    soilTypeIndex_ = soilTypeIndex;
-    riskAreaIndex_ = riskAreaIndex;
-    crops_->RiskAreaChanged();
+    scenarioBar_->SetSoilAndRiskArea(soilTypeIndex, riskAreaIndex);
+}
+
+int TMainForm::CurrentScenario() const {
+    return scenarioBar_->CurrentScenario();
+}
+
+// Every column, shown or not, so a field opened later cannot take input the location forbids.
+void TMainForm::EnableColumns(bool enabled) {
+    for (int i = 0; i < crops_->Count(); ++i)
+        crops_->Crop(i)->setEnabled(enabled);
 }
 
 // The 32 columns under their header sections, scenario 1 loaded with at least its first two
@@ -259,7 +292,7 @@ void TMainForm::createColumns() {
         column->move(column->x(), kColumnTop);
     }
     layOutColumnArea();
-    crops_->LoadDataSet(currentScenario_);
+    crops_->LoadDataSet(CurrentScenario());
     crops_->OpenAtLeast(2);
     keyPreview_ = new TColumnKeyPreview(*crops_);
     qApp->installEventFilter(keyPreview_);
@@ -411,6 +444,20 @@ QWidget* TMainForm::buildTitleBar() {
                              &TMainForm::BitBtnOpenClick);
     bitBtnSave_ = makeButton("BitBtnSave", "Save", "Save the input data to a file.",
                              &TMainForm::BitBtnSaveClick);
+    recentFilesButton_ = new QToolButton(panelTitle_);
+    recentFilesButton_->setObjectName(QStringLiteral("RecentFiles"));
+    recentFilesButton_->setArrowType(Qt::DownArrow);
+    recentFilesButton_->setToolTip(QStringLiteral("Open a file used recently."));
+    recentFilesButton_->setAccessibleName(QStringLiteral("Recent files"));
+    recentFilesButton_->setFocusPolicy(Qt::ClickFocus);
+    recentFilesButton_->setPopupMode(QToolButton::InstantPopup);
+    // The arrow itself says that a list drops down; the style's extra indicator would repeat it.
+    recentFilesButton_->setStyleSheet(
+        QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    recentFilesMenu_ = new QMenu(recentFilesButton_);
+    recentFilesMenu_->setObjectName(QStringLiteral("RecentFilesMenu"));
+    recentFilesButton_->setMenu(recentFilesMenu_);
+    connect(recentFilesMenu_, &QMenu::aboutToShow, this, &TMainForm::FillRecentFilesMenu);
     return panelTitle_;
 }
 
@@ -426,8 +473,11 @@ void TMainForm::layOutTitle() {
     labelTitleRight_->setGeometry(leftWidth + centerWidth + 4, 0,
                                   labelTitleRight_->sizeHint().width(), h);
     const QSize button(std::max(60, bitBtnOpen_->sizeHint().width()), h - 8);
+    const int arrow = std::max(16, button.height() / 2);
     bitBtnSave_->setGeometry(w - button.width() - 6, 4, button.width(), button.height());
-    bitBtnOpen_->setGeometry(w - 2 * button.width() - 10, 4, button.width(), button.height());
+    recentFilesButton_->setGeometry(bitBtnSave_->x() - 4 - arrow, 4, arrow, button.height());
+    bitBtnOpen_->setGeometry(recentFilesButton_->x() - button.width(), 4, button.width(),
+                             button.height());
 }
 
 QWidget* TMainForm::buildInputArea() {
@@ -582,12 +632,11 @@ void TMainForm::buildPopupMenu() {
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
     popupMenu1_->addAction(QStringLiteral("Run Simulation"), this, &TMainForm::BitBtn1Click);
     popupMenu1_->addAction(QStringLiteral("Clear Current Scenario"), this,
-                           [this] { stillToCome(QStringLiteral("Clearing a scenario is")); });
+                           [this] { scenarioBar_->ClearCurrentScenario(); });
     QMenu* copyFrom = popupMenu1_->addMenu(QStringLiteral("Copy From"));
     for (int s = 1; s <= 8; ++s)
-        copyFromItems_[s - 1] =
-            copyFrom->addAction(QStringLiteral("Scenario #%1").arg(s), this,
-                                [this] { stillToCome(QStringLiteral("Copying a scenario is")); });
+        copyFromItems_[s - 1] = copyFrom->addAction(QStringLiteral("Scenario #%1").arg(s), this,
+                                                    [this, s] { scenarioBar_->CopyFrom(s); });
     popupMenu1_->addSeparator();
     popupMenu1_->addAction(QStringLiteral("Add a New Field"), this,
                            [this] { HeaderControl1SectionClick(-1); });
@@ -604,17 +653,11 @@ void TMainForm::buildPopupMenu() {
 // Copying the current scenario onto itself is offered nowhere.
 void TMainForm::PopupMenu1Popup() {
     for (int s = 1; s <= 8; ++s)
-        copyFromItems_[s - 1]->setEnabled(s != currentScenario_);
+        copyFromItems_[s - 1]->setEnabled(s != CurrentScenario());
 }
 
 void TMainForm::showPopup(QWidget* source, const QPoint& pos) {
     popupMenu1_->popup(source->mapToGlobal(pos));
-}
-
-void TMainForm::stillToCome(const QString& what) {
-    dialogs_.Message(
-        MessageKind::Information, "Information",
-        (what + QStringLiteral(" still to come in this version of Tillwise$.")).toStdString());
 }
 
 void TMainForm::BitBtn1Click() {
@@ -629,8 +672,8 @@ void TMainForm::RunCurrentScenario() {
     const std::vector<TCropFrame*> columns = ColumnsInRun(*crops_);
     RunInputs inputs;
     inputs.fields = RunFieldsOf(columns);
-    inputs.scenario = currentScenario_;
-    inputs.riskArea = riskAreaIndex_ >= 0 ? riskAreaIndex_ + 1 : 0;
+    inputs.scenario = CurrentScenario();
+    inputs.riskArea = RiskAreaIndex() >= 0 ? RiskAreaIndex() + 1 : 0;
     inputs.iterations = Iterations();
     // The seed the program would reseed from, kept so a printout can name its run.
     inputs.seed = runSeed_ ? *runSeed_ : clock_.TickCount();
@@ -723,12 +766,13 @@ void TMainForm::BitBtnPrintClick() {
         for (TCropFrame* column : ColumnsInRun(*crops_))
             columns.push_back(InputSummaryColumn(column->ClientDataSet1, ++position, lists));
         TInputSummaryHeader header;
-        header.scenario = currentScenario_;
-        if (soilTypeIndex_ >= 0)
+        header.scenario = CurrentScenario();
+        const int soilTypeIndex = farm_.soilTypeIndex[0];
+        if (soilTypeIndex >= 0)
             header.soilType =
-                QString::fromLatin1(kSoilTypes.at(std::size_t(soilTypeIndex_)).data());
+                QString::fromLatin1(kSoilTypes.at(std::size_t(soilTypeIndex)).data());
         header.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
-        header.stamp = ComparisonWindow().RunStamp(currentScenario_);
+        header.stamp = ComparisonWindow().RunStamp(CurrentScenario());
         header.referenceEdition = ReferenceDataEdition();
         PreviewReport(
             dialogs_, this, windowTitle(),
@@ -783,11 +827,134 @@ void TMainForm::BitBtnHelpClick() {
                      "The User Guide can not be found. For more information, please contact"
                      " the Tillwise$ information centre, telephone 1-800-555-0199.");
 }
-void TMainForm::BitBtnOpenClick() {
-    stillToCome(QStringLiteral("Opening a scenario file is"));
+
+namespace {
+
+const std::vector<FileFilter> kScenarioFileFilter = {{"Tillwise$ data file", "*.crs"}};
+
+// The name the user chose, with the extension a scenario file has.
+std::filesystem::path WithScenarioExtension(const std::string& chosen) {
+    std::filesystem::path file(chosen);
+    file.replace_extension(".crs");
+    return file;
 }
+
+} // namespace
+
+void TMainForm::BitBtnOpenClick() {
+    const auto chosen =
+        dialogs_.OpenFileName("Open", riskData_.FileName.string(), kScenarioFileFilter);
+    if (chosen)
+        OpenFile(QString::fromStdString(*chosen));
+}
+
+// The file is read in full before anything on screen changes, so a refused file leaves the
+// scenario, the columns, the farm values and the caption as they were.
+bool TMainForm::OpenFile(const QString& fileName) {
+    TRiskData file;
+    file.FileName = WithScenarioExtension(fileName.toStdString());
+    const TRiskData::CropUnitLookup unitOf = [this](int cropCode, int riskAreaIndex) {
+        unitRiskAreaIndex_ = riskAreaIndex;
+        dm_->Refilter();
+        const std::string unit = dm_->FindCrop(cropCode) ? dm_->cdsCrops.AsString("Unit") : "";
+        unitRiskAreaIndex_.reset();
+        dm_->Refilter();
+        return unit;
+    };
+    std::optional<OpenedScenarioFile> opened;
+    try {
+        opened = file.Open(dm_->cdsRisk, farm_, unitOf);
+    } catch (const ScenarioFileError& e) {
+        unitRiskAreaIndex_.reset();
+        dm_->Refilter();
+        dialogs_.Message(MessageKind::Error, ScenarioFileError::Title(), e.what());
+        return false;
+    }
+    if (!opened) {
+        dialogs_.Message(MessageKind::Error, ScenarioFileError::Title(),
+                         "Cannot open file \"" + file.FileName.string() +
+                             "\". No such file or directory");
+        settings_->RemoveRecentFile(QString::fromStdString(file.FileName.string()));
+        return false;
+    }
+    riskData_.FileName = file.FileName;
+    AtEventBoundary(dialogs_, [this, &opened] {
+        scenarioBar_->ShowOpenedFarm(opened->hasLocation);
+        if (crops_->Count() > 0)
+            crops_->LoadDataSet(1);
+    });
+    ShowFileName();
+    RememberFile();
+    return true;
+}
+
 void TMainForm::BitBtnSaveClick() {
-    stillToCome(QStringLiteral("Saving a scenario file is"));
+    SaveWithDialog();
+}
+
+// Nothing when the user cancelled the dialog; otherwise whether the file was written.
+std::optional<bool> TMainForm::SaveWithDialog() {
+    const auto chosen =
+        dialogs_.SaveFileName("Save", riskData_.FileName.string(), kScenarioFileFilter);
+    if (!chosen)
+        return std::nullopt;
+    return SaveFile(QString::fromStdString(*chosen));
+}
+
+// A file that cannot be written is reported; the previous file stays intact, the plan stays on
+// screen and the file in use stays the one it was.
+bool TMainForm::SaveFile(const QString& fileName) {
+    if (crops_->Count() > 0 && !crops_->SaveDataSet())
+        return false;
+    TRiskData file;
+    file.FileName = WithScenarioExtension(fileName.toStdString());
+    try {
+        file.Save(dm_->cdsRisk, farm_);
+    } catch (const ScenarioFileError& e) {
+        dialogs_.Message(MessageKind::Error, ScenarioFileError::Title(), e.what());
+        return false;
+    }
+    riskData_.FileName = file.FileName;
+    ShowFileName();
+    RememberFile();
+    return true;
+}
+
+void TMainForm::ShowFileName() {
+    setWindowTitle(QString::fromStdString(riskData_.Caption()));
+    panelFileName_->setText(QString::fromStdString(riskData_.FileNamePanelText()));
+}
+
+void TMainForm::RememberFile() {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(riskData_.FileName, error);
+    settings_->AddRecentFile(
+        QString::fromStdString((error ? riskData_.FileName : absolute).string()));
+}
+
+void TMainForm::FillRecentFilesMenu() {
+    recentFilesMenu_->clear();
+    const QStringList files = settings_->RecentFiles();
+    if (files.isEmpty())
+        recentFilesMenu_->addAction(QStringLiteral("(no files used yet)"))->setEnabled(false);
+    for (const QString& file : files)
+        recentFilesMenu_->addAction(file, this, [this, file] { OpenFile(file); });
+}
+
+// A scenario file dragged over the window can be dropped to open it.
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() &&
+        urls.front().toLocalFile().endsWith(QStringLiteral(".crs"), Qt::CaseInsensitive))
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OpenFile(urls.front().toLocalFile());
 }
 
 // A click on a hidden field's section opens it and the hidden fields to its left; on an open
@@ -841,7 +1008,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     case Answer::Yes:
-        BitBtnSaveClick();
+        // A cancelled save dialog still closes; a file that could not be written keeps the
+        // window open, so the plan is not lost.
+        if (SaveWithDialog() == false) {
+            event->ignore();
+            return;
+        }
         break;
     case Answer::No:
         break;

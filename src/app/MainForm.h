@@ -5,7 +5,9 @@
 // so through the dialog seam.
 
 #include "app/core/Dialogs.h"
+#include "app/core/FarmState.h"
 #include "app/core/ProgramPaths.h"
+#include "app/core/RiskData.h"
 #include "engine/Clock.h"
 #include "engine/Random.h"
 #include "fields/CropFrame.h"
@@ -33,17 +35,20 @@ class QRadioButton;
 class QScrollArea;
 class QStandardItemModel;
 class QTimer;
+class QToolButton;
 
 namespace tillwise {
 
 class TChartForm;
 class TScenarioForm;
+class TAppSettings;
 class TColumnKeyPreview;
 class TdmRisk;
 class TMaltBarleyForm;
 class THTTPForm;
 class TWelcomeForm;
 class TRunContext;
+class TScenarioBar;
 class TStatusBar;
 struct RunInputs;
 struct RunResults;
@@ -80,6 +85,10 @@ public:
     std::array<QPushButton*, 5> CommandButtons() const;
     QPushButton* OpenButton() const { return bitBtnOpen_; }
     QPushButton* SaveButton() const { return bitBtnSave_; }
+    // The arrow beside Open that lists the files used last.
+    QToolButton* RecentFilesButton() const { return recentFilesButton_; }
+    QMenu* RecentFilesMenu() const { return recentFilesMenu_; }
+    TScenarioBar* ScenarioBar() const { return scenarioBar_; }
     QWidget* TitleBar() const { return panelTitle_; }
     std::array<QLabel*, 3> TitleLabels() const;
     QLabel* FileNamePanel() const { return panelFileName_; }
@@ -107,10 +116,25 @@ public:
     TdmRisk& Data() const { return *dm_; }
     TCrops& Crops() const { return *crops_; }
     TRunContext& RunContext() const { return *runContext_; }
-    // The farm's soil type and risk area (indexes, -1 for none); the crop and land use lists of
-    // the columns follow the risk area.
+    // The farm's soil type and risk area (indexes, -1 for none), as if picked in the scenario
+    // bar's selectors; the crop and land use lists of the columns follow the risk area.
     void SetLocation(int soilTypeIndex, int riskAreaIndex);
-    int RiskAreaIndex() const { return riskAreaIndex_; }
+    int RiskAreaIndex() const { return farm_.riskAreaIndex[0]; }
+    // The descriptions, soil type, risk area, location and legacy values saved beside the store.
+    const FarmValues& Farm() const { return farm_; }
+    // The current scenario, 1..8.
+    int CurrentScenario() const;
+    // The scenario file in use: the one last opened or saved, at start the program's own path
+    // with extension ".crs".
+    const TRiskData& ScenarioFile() const { return riskData_; }
+    TAppSettings& Settings() const { return *settings_; }
+
+    // Opens a scenario file as the Open command does after its dialog (the command line, a file
+    // dropped on the window, the recent files). False when the file was refused; the user has
+    // been told and everything on screen stays as it was.
+    bool OpenFile(const QString& fileName);
+    // Saves into the file as the Save command does after its dialog; false when it failed.
+    bool SaveFile(const QString& fileName);
     // The malt barley prices dialog, created when first needed; a column opens it for its record.
     TMaltBarleyForm& MaltBarleyForm();
     // The help viewer, with the program's title and its help and about pages, and the welcome
@@ -136,6 +160,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -147,7 +173,6 @@ private:
     void layOutTitle();
     void layOutColumnArea();
     void showPopup(QWidget* source, const QPoint& pos);
-    void stillToCome(const QString& what);
 
     void createColumns();
     void RunCurrentScenario();
@@ -161,6 +186,11 @@ private:
     void BitBtnHelpClick();
     void BitBtnOpenClick();
     void BitBtnSaveClick();
+    std::optional<bool> SaveWithDialog();
+    void ShowFileName();
+    void RememberFile();
+    void FillRecentFilesMenu();
+    void EnableColumns(bool enabled);
     void HeaderControl1SectionClick(int index);
     void HelpLabelClick(int row);
     void PopupMenu1Popup();
@@ -170,8 +200,11 @@ private:
     SteadyClock clock_;
     TRandom random_;
     std::optional<std::uint64_t> runSeed_;
-    int soilTypeIndex_ = -1;
-    int riskAreaIndex_ = -1;
+    FarmValues farm_;
+    TRiskData riskData_;
+    std::unique_ptr<TAppSettings> settings_;
+    // While a file is read, the risk area whose crop list gives the units of old files' fields.
+    std::optional<int> unitRiskAreaIndex_;
     std::unique_ptr<TdmRisk> dm_;
     std::unique_ptr<TRunContext> runContext_;
     std::unique_ptr<TCrops> crops_;
@@ -182,7 +215,6 @@ private:
     THTTPForm* httpForm_ = nullptr;
     TWelcomeForm* welcomeForm_ = nullptr;
     DocumentOpener openDocument_;
-    int currentScenario_ = 1;
     bool shownOnce_ = false;
     int rowLabelPanelWidth_ = 0;
 
@@ -196,6 +228,9 @@ private:
     QPushButton* bitBtnHelp_ = nullptr;
     QPushButton* bitBtnOpen_ = nullptr;
     QPushButton* bitBtnSave_ = nullptr;
+    QToolButton* recentFilesButton_ = nullptr;
+    QMenu* recentFilesMenu_ = nullptr;
+    TScenarioBar* scenarioBar_ = nullptr;
     QWidget* panelTitle_ = nullptr;
     QLabel* labelTitleLeft_ = nullptr;
     QLabel* labelTitleCenter_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/QtDialogs.h"
 
+#include "app/CopyScenarioForm.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -70,6 +72,15 @@ std::optional<std::string> QtDialogs::SaveFileName(const std::string& title,
 
 void QtDialogs::ShowModalWindow(const std::string& /*window*/, const std::function<void()>& show) {
     show();
+}
+
+// Centred on the screen, as a prompt that interrupts the switch to another scenario.
+std::optional<int> QtDialogs::CopyScenarioPrompt(int blankScenario, int preset) {
+    TCopyScenarioForm form(parent_);
+    form.Prepare(blankScenario, preset);
+    if (form.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return form.ChosenScenario();
 }
 
 } // namespace tillwise

@@ -21,6 +21,7 @@ public:
                                             const std::string& initialPath,
                                             const std::vector<FileFilter>& filters) override;
     void ShowModalWindow(const std::string& window, const std::function<void()>& show) override;
+    std::optional<int> CopyScenarioPrompt(int blankScenario, int preset) override;
 
 private:
     QWidget* parent_;

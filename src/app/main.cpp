@@ -3,6 +3,8 @@
 // Two environment variables help to look at and measure the program:
 // TILLWISE_STARTUP_TIME=1 prints the milliseconds from start until the main window is shown;
 // TILLWISE_SCREENSHOT=file.png saves a picture of the shown window and ends the program.
+//
+// `tillwise plan.crs` opens the scenario file once the window is shown.
 
 #include "app/MainForm.h"
 #include "app/QtDialogs.h"
@@ -25,6 +27,10 @@ int main(int argc, char* argv[]) {
         dialogs, tillwise::ProgramPaths(QCoreApplication::applicationFilePath().toStdString()));
     dialogs.SetParent(&window);
     window.show();
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        QTimer::singleShot(0, &window,
+                           [&window, file = arguments.at(1)] { window.OpenFile(file); });
 
     // Zero-delay timers run once the events of the first showing have been handled.
     if (qEnvironmentVariableIsSet("TILLWISE_STARTUP_TIME"))

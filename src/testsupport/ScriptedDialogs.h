@@ -20,6 +20,12 @@ public:
         std::string title;
         std::string text; // message text, or the initial path of a file dialog
         MessageKind kind = MessageKind::Information;
+        int preset = 0; // the scenario a blank-scenario prompt offered
+    };
+    // An answer to the blank-scenario prompt: No, or Yes with the offered scenario or another.
+    struct CopyAnswer {
+        bool yes = false;
+        std::optional<int> choice; // Yes without a choice takes the offered scenario
     };
 
     std::vector<Request> requests;
@@ -29,6 +35,7 @@ public:
     // the responder plays the user while the window is up (nothing: left at once).
     std::vector<std::string> modalWindows;
     std::function<void(const std::string& window)> modalResponder;
+    std::deque<CopyAnswer> copyAnswers; // for CopyScenarioPrompt
 
     void Message(MessageKind kind, const std::string& title, const std::string& text) override {
         requests.push_back({"message", title, text, kind});
@@ -54,6 +61,19 @@ public:
         modalWindows.push_back(window);
         if (modalResponder)
             modalResponder(window);
+    }
+
+    std::optional<int> CopyScenarioPrompt(int blankScenario, int preset) override {
+        requests.push_back({"copy", "Warning: Blank Scenario",
+                            "Scenario " + std::to_string(blankScenario) + " is a blank scenario",
+                            MessageKind::Warning, preset});
+        if (copyAnswers.empty())
+            throw std::logic_error("unexpected blank-scenario prompt");
+        const CopyAnswer a = copyAnswers.front();
+        copyAnswers.pop_front();
+        if (!a.yes)
+            return std::nullopt;
+        return a.choice.value_or(preset);
     }
 
 private:

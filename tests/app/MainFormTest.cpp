@@ -1,5 +1,5 @@
 // The main window's shell: command panel, title bar, row labels, header bar, scroll re-sync,
-// popup menu and the commands whose windows are still to come, driven through real widgets.
+// popup menu and the commands that open other windows, driven through real widgets.
 
 #include "app/MainForm.h"
 #include "analysis/ChartForm.h"
@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace tillwise {
@@ -129,33 +130,6 @@ TEST_F(MainFormTest, IterationGroupOffersThreeCountsWithTenThousandChosen) {
     EXPECT_EQ(dialogs.requests[0].text, "Blank value: Most Likely Price in Field # 1");
 }
 
-TEST_F(MainFormTest, CommandsWithoutTheirWindowSaySoAndNothingElse) {
-    struct Case {
-        const char* name;
-        std::function<void()> act;
-        const char* says;
-    };
-    const auto buttons = form.CommandButtons();
-    const std::vector<Case> cases = {
-        {"Open", [&] { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); },
-         "Opening a scenario file"},
-        {"Save", [&] { QTest::mouseClick(form.SaveButton(), Qt::LeftButton); },
-         "Saving a scenario file"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialogs.requests.clear();
-        c.act();
-        ASSERT_EQ(dialogs.requests.size(), 1u);
-        const auto& r = dialogs.requests[0];
-        EXPECT_EQ(r.what, "message");
-        EXPECT_EQ(r.title, "Information");
-        EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
-        EXPECT_NE(r.text.find("still to come"), std::string::npos) << r.text;
-    }
-    EXPECT_TRUE(form.isVisible());
-}
-
 TEST_F(MainFormTest, ScenarioButtonAndPopupItemShowTheComparisonWindow) {
     QTest::mouseClick(form.CommandButtons()[1], Qt::LeftButton);
     EXPECT_TRUE(form.ComparisonWindow().isVisible());
@@ -198,16 +172,25 @@ TEST(MainFormUserGuide, APresentGuideOpensInTheViewerWithoutAQuestion) {
 }
 
 TEST(MainFormClose, AsksToSaveAndCancelKeepsTheWindowOpen) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string saved =
+        (std::filesystem::path(folder.path().toStdString()) / "plan").string();
+    const std::string unwritable = (NoSuchFolder() / "plan.crs").string();
     struct Case {
         Answer answer;
+        std::optional<std::string> saveAs; // the save dialog's answer after Yes
         bool stillOpen;
         std::vector<std::string> asked; // what the dialogs were asked, in order
     };
     const Case cases[] = {
-        {Answer::Cancel, true, {"confirm"}},
-        {Answer::No, false, {"confirm"}},
-        // Yes saves first (saving is not wired yet, so it says so) and then closes.
-        {Answer::Yes, false, {"confirm", "message"}},
+        {Answer::Cancel, {}, true, {"confirm"}},
+        {Answer::No, {}, false, {"confirm"}},
+        // Yes saves first and then closes, also when the save dialog is cancelled.
+        {Answer::Yes, saved, false, {"confirm", "save"}},
+        {Answer::Yes, std::nullopt, false, {"confirm", "save"}},
+        // A save that fails says why and keeps the plan on screen.
+        {Answer::Yes, unwritable, true, {"confirm", "save", "message"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.answer));
@@ -216,6 +199,8 @@ TEST(MainFormClose, AsksToSaveAndCancelKeepsTheWindowOpen) {
         form.setAttribute(Qt::WA_DontShowOnScreen);
         form.show();
         dialogs.answers.push_back(c.answer);
+        if (c.answer == Answer::Yes)
+            dialogs.fileNames.push_back(c.saveAs);
         form.close();
         EXPECT_EQ(form.isVisible(), c.stillOpen);
         std::vector<std::string> asked;
@@ -223,6 +208,8 @@ TEST(MainFormClose, AsksToSaveAndCancelKeepsTheWindowOpen) {
             asked.push_back(r.what);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(dialogs.requests.at(0).text, "Do you want to save the input data?");
+        if (c.saveAs == saved)
+            EXPECT_TRUE(std::filesystem::is_regular_file(saved + ".crs"));
         if (c.stillOpen) {
             dialogs.answers.push_back(Answer::No); // let the window go
             form.close();

@@ -37,6 +37,10 @@ public:
     // `show` shows it and returns when the user leaves it. Tests answer it from their script
     // instead, so no test waits on the window.
     virtual void ShowModalWindow(const std::string& window, const std::function<void()>& show) = 0;
+    // The blank-scenario prompt: scenario `blankScenario` holds no field; the user may copy
+    // another scenario into it, the choice preset to `preset`. The scenario chosen when the user
+    // answers Yes; nothing for No.
+    virtual std::optional<int> CopyScenarioPrompt(int blankScenario, int preset) = 0;
 };
 
 } // namespace tillwise
