@@ -290,6 +290,9 @@ void TScenarioBar::ShowOpenedFarm(bool fileHasLocation) {
             WriteRecordField(t, t.FieldIndex("Meridian"),
                              filled ? TValue(location->meridian) : none);
         });
+        // Text typed but not yet stored gives way to the file's location too.
+        for (TEditBinding* binding : bindings_)
+            binding->Refresh();
     }
     if (fileHasLocation && DecodeTRW(TRW))
         LocationChange();

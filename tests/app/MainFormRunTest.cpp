@@ -1,6 +1,7 @@
 // The main window with its field columns: the start, adding and removing fields through the
 // header, and the run command, driven through real widgets on a shown window.
 
+#include "FormDriving.h"
 #include "analysis/ChartForm.h"
 #include "analysis/ScenarioForm.h"
 #include "app/MainForm.h"
@@ -101,22 +102,8 @@ protected:
     }
 
     // The user types into an input and leaves it with Enter, as the column's keys allow.
-    static void Type(QWidget* input, const QString& text) {
-        auto* edit = qobject_cast<QLineEdit*>(input);
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus(Qt::MouseFocusReason);
-        QCoreApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    static void Choose(QComboBox* box, int code) {
-        const int index = box->findData(code);
-        ASSERT_GE(index, 0) << "no item " << code;
-        box->setFocus(Qt::MouseFocusReason);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    static void Type(QWidget* input, const QString& text) { testing::TypeAndEnter(input, text); }
+    static void Choose(QComboBox* box, int code) { testing::ChooseItem(box, code); }
 
     ScriptedDialogs dialogs;
     TMainForm form;

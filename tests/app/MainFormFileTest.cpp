@@ -1,0 +1,444 @@
+// The main window's files: Open, Save and Close with their captions, refused files, files dropped
+// on the window, the recent files, the settings file, and a newcomer's whole session from an
+// empty window to a reopened plan.
+
+#include "FormDriving.h"
+#include "app/AppSettings.h"
+#include "app/MainForm.h"
+#include "app/ScenarioBar.h"
+#include "data/DataPacket.h"
+#include "data/DmRisk.h"
+#include "fields/CropFrame.h"
+#include "fields/Crops.h"
+#include "testsupport/ScenarioFiles.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <sys/mount.h>
+
+namespace tillwise {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChooseItem;
+using testing::TypeAndEnter;
+
+constexpr int kSeed = 4711;
+constexpr const char* kCaptionHead = "Tillwise$ (Version 5.20 - March 12, 2020)  - ";
+
+// `tillwise-cli info FILE --json`, parsed.
+nlohmann::json InfoJson(const fs::path& file) {
+    QProcess cli;
+    cli.start(
+        QStringLiteral(TILLWISE_CLI),
+        {QStringLiteral("info"), QString::fromStdString(file.string()), QStringLiteral("--json")});
+    EXPECT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    return nlohmann::json::parse(cli.readAllStandardOutput().toStdString());
+}
+
+// A window over a program in its own folder, so its settings file sits there too.
+class Window {
+public:
+    explicit Window(const fs::path& folder)
+        : form(std::make_unique<TMainForm>(dialogs, ProgramPaths(folder / "tillwise"))) {
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->SetRunSeed(kSeed);
+        form->IterationButton(0)->setChecked(true); // 1000 iterations keep the tests quick
+    }
+    TScenarioBar& Bar() const { return *form->ScenarioBar(); }
+    TCropFrame& Column(int fieldId) const { return *form->Crops().Crop(fieldId - 1); }
+    TTable& Record(int fieldId) const { return Column(fieldId).ClientDataSet1; }
+    std::vector<int> ShownFields() const {
+        std::vector<int> ids;
+        for (int id = 1; id <= TMainForm::kFieldCount; ++id)
+            if (Column(id).isVisibleTo(form->ColumnArea()))
+                ids.push_back(id);
+        return ids;
+    }
+    void Open(const fs::path& file) {
+        dialogs.fileNames.push_back(file.string());
+        QTest::mouseClick(form->OpenButton(), Qt::LeftButton);
+    }
+    void Save(const fs::path& file) {
+        dialogs.fileNames.push_back(file.string());
+        QTest::mouseClick(form->SaveButton(), Qt::LeftButton);
+    }
+    void Run() { QTest::mouseClick(form->CommandButtons()[0], Qt::LeftButton); }
+    void TypeLocation(const char* township, const char* range, const char* meridian) {
+        TypeAndEnter(Bar().DBEdit1(), QString::fromLatin1(township));
+        TypeAndEnter(Bar().DBEdit2(), QString::fromLatin1(range));
+        TypeAndEnter(Bar().DBEdit3(), QString::fromLatin1(meridian));
+    }
+    // What the user sees: caption, file name, scenario, location, soil type, descriptions,
+    // the fields shown and their records, and the whole store behind them.
+    struct Screen {
+        QString caption, fileName, scenario, township, range, meridian, soilType, description;
+        std::vector<int> shown;
+        FarmValues farm;
+        std::vector<std::uint8_t> store;
+        bool operator==(const Screen&) const = default;
+    };
+    Screen Look() const {
+        return {form->windowTitle(),
+                form->FileNamePanel()->text(),
+                Bar().ComboBoxScenario()->currentText(),
+                Bar().DBEdit1()->text(),
+                Bar().DBEdit2()->text(),
+                Bar().DBEdit3()->text(),
+                Bar().ComboBoxSoilType()->currentText(),
+                Bar().EditScenarioDescription()->text(),
+                ShownFields(),
+                form->Farm(),
+                WriteDataPacket(form->Data().cdsRisk)};
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+class MainFormFileTest : public ::testing::Test {
+protected:
+    MainFormFileTest() : folder(dir.path().toStdString()) {}
+    // A scenario file of the sample farm: records in three scenarios with nulls, results and a
+    // gap, a soil type other than its risk area's default, a location and descriptions.
+    fs::path SampleFile(const std::string& name = "sample.crs") {
+        FarmState state;
+        testing::FillSample(state);
+        const fs::path file = folder / name;
+        testing::WriteAll(file, EncodeScenarioFile(state.store, state.values));
+        return file;
+    }
+
+    QTemporaryDir dir;
+    fs::path folder;
+};
+
+TEST_F(MainFormFileTest, OpenShowsTheFileAndSavingItAgainKeepsEverything) {
+    const fs::path sample = SampleFile();
+    Window w(folder);
+    w.Open(sample);
+    ASSERT_TRUE(w.dialogs.requests.size() == 1) << w.dialogs.requests.back().text;
+    EXPECT_EQ(w.dialogs.requests[0].what, "open");
+    EXPECT_EQ(w.dialogs.requests[0].text, (folder / "tillwise.crs").string());
+    EXPECT_EQ(w.form->windowTitle().toStdString(),
+              kCaptionHead + std::string("sample.crs (") + folder.string() + ")");
+    EXPECT_EQ(w.form->FileNamePanel()->text(), QStringLiteral("sample"));
+    // The file's location, and its soil type even where the risk area suggests another.
+    EXPECT_EQ(w.Bar().DBEdit1()->text(), QStringLiteral("23"));
+    EXPECT_EQ(w.Bar().DBEdit2()->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.Bar().DBEdit3()->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.Bar().ComboBoxSoilType()->currentText(), QStringLiteral("Brown"));
+    EXPECT_EQ(w.Bar().ComboBoxRiskArea()->currentText(), QStringLiteral("9"));
+    EXPECT_EQ(w.Bar().EditScenarioDescription()->text(), QStringLiteral("Base plan"));
+    EXPECT_EQ(w.ShownFields(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(w.Record(1).AsFloat("Acres"), 160.0);
+    EXPECT_EQ(w.Record(2).AsString("Description"), "Café field");
+
+    // Saved under a name without extension: the extension is added, and the file reads back
+    // with every record and farm value the original has.
+    w.Save(folder / "copy");
+    const fs::path saved = folder / "copy.crs";
+    ASSERT_TRUE(fs::is_regular_file(saved));
+    EXPECT_EQ(w.dialogs.requests.back().text, sample.string()); // the dialog starts there
+    EXPECT_EQ(w.form->windowTitle().toStdString(),
+              kCaptionHead + std::string("copy.crs (") + folder.string() + ")");
+    EXPECT_EQ(w.form->FileNamePanel()->text(), QStringLiteral("copy"));
+    nlohmann::json original = InfoJson(sample);
+    nlohmann::json again = InfoJson(saved);
+    original.erase("file");
+    again.erase("file");
+    EXPECT_EQ(again, original);
+    EXPECT_EQ(again["Records"].size(), 4u);
+    EXPECT_EQ(again["SoilType"][0], 0);
+    EXPECT_EQ(again["RiskArea"][7], 8);
+    EXPECT_EQ(again["TRW"], 401023);
+}
+
+TEST_F(MainFormFileTest, RefusedFileLeavesEverythingOnScreenAsItWas) {
+    const fs::path sample = SampleFile();
+    const std::vector<std::uint8_t> good = testing::ReadAll(sample);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"foreign.crs", {'P', 'K', 3, 4, 0, 0, 0, 0, 1, 2, 3}, "Invalid Data File"},
+        {"cut.crs", std::vector<std::uint8_t>(good.begin(), good.begin() + 41000), "damaged"},
+        {"empty.crs", {}, "Invalid Data File"},
+    };
+    Window w(folder);
+    w.TypeLocation("1", "1", "4");
+    w.Open(sample);
+    w.Bar().ComboBoxScenario()->setCurrentIndex(2); // scenario 3: field 5 alone, after a gap
+    const Window::Screen before = w.Look();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriteAll(folder / c.name, c.bytes);
+        w.dialogs.requests.clear();
+        w.Open(folder / c.name);
+        ASSERT_EQ(w.dialogs.requests.size(), 2u);
+        const auto& refusal = w.dialogs.requests[1];
+        EXPECT_EQ(refusal.title, "Error");
+        EXPECT_NE(refusal.text.find(c.says), std::string::npos) << refusal.text;
+        EXPECT_TRUE(w.Look() == before);
+    }
+    // A file that is not there says so and changes nothing either.
+    w.dialogs.requests.clear();
+    w.Open(folder / "missing.crs");
+    ASSERT_EQ(w.dialogs.requests.size(), 2u);
+    EXPECT_EQ(w.dialogs.requests[1].title, "Error");
+    EXPECT_TRUE(w.Look() == before);
+}
+
+TEST_F(MainFormFileTest, FileWithoutLocationOpensWithEmptyLocationEdits) {
+    testing::FileLayout layout;
+    layout.version = 910;
+    layout.soil.fill(2);
+    layout.risk.fill(6);
+    FarmState state;
+    testing::AddRecord(state.store, 1, 1, {{"Crop", 2}, {"SFI", 1}, {"Acres", 80.0}});
+    layout.packet = WriteDataPacket(state.store);
+    layout.descriptions[0] = "Before the location";
+    testing::WriteAll(folder / "old.crs", testing::BuildFile(layout));
+
+    Window w(folder);
+    w.TypeLocation("1", "1", "4");
+    w.dialogs.requests.clear();
+    w.Open(folder / "old.crs");
+    ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+    for (QLineEdit* edit : {w.Bar().DBEdit1(), w.Bar().DBEdit2(), w.Bar().DBEdit3()})
+        EXPECT_EQ(edit->text(), QString()) << edit->objectName().toStdString();
+    EXPECT_EQ(w.form->Farm().TRW, 0);
+    EXPECT_EQ(w.Bar().ComboBoxSoilType()->currentText(), QStringLiteral("Black"));
+    EXPECT_EQ(w.form->Farm().riskAreaIndex[0], 6);
+    EXPECT_TRUE(w.Bar().ComboBoxSoilType()->isEnabled());
+    EXPECT_TRUE(w.Column(1).isEnabled());
+    EXPECT_EQ(w.ShownFields(), std::vector<int>{1});
+    EXPECT_EQ(w.Bar().EditScenarioDescription()->text(), QStringLiteral("Before the location"));
+}
+
+// A folder the system refuses to write: a small file system mounted read-only.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& path) : path_(path) {
+        fs::create_directories(path_);
+        mounted_ = ::mount("tillwise", path_.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_)
+            error_ = std::strerror(errno);
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_)
+            ::umount(path_.c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+    bool MakeReadOnly() {
+        return ::mount("tillwise", path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+TEST_F(MainFormFileTest, SaveThatCannotWriteSaysSoAndKeepsTheOldFileAndThePlan) {
+    ReadOnlyFolder readOnly(folder / "locked");
+    if (!readOnly.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here: " << readOnly.Error();
+    const fs::path old = SampleFile("locked/farm.crs");
+    const std::vector<std::uint8_t> oldBytes = testing::ReadAll(old);
+    ASSERT_TRUE(readOnly.MakeReadOnly());
+
+    Window w(folder);
+    w.Open(SampleFile());
+    w.Bar().EditScenarioDescription()->setText(QStringLiteral("Changed"));
+    const Window::Screen before = w.Look();
+    for (const fs::path& target : {old, folder / "locked" / "new.crs"}) {
+        SCOPED_TRACE(target.string());
+        w.dialogs.requests.clear();
+        w.Save(target);
+        ASSERT_EQ(w.dialogs.requests.size(), 2u);
+        const auto& refusal = w.dialogs.requests[1];
+        EXPECT_EQ(refusal.title, "Error");
+        EXPECT_NE(refusal.text.find(target.filename().string()), std::string::npos) << refusal.text;
+        EXPECT_TRUE(w.Look() == before);
+        EXPECT_EQ(w.form->ScenarioFile().FileName, folder / "sample.crs");
+    }
+    EXPECT_EQ(testing::ReadAll(old), oldBytes);
+    EXPECT_FALSE(fs::exists(folder / "locked" / "new.crs"));
+}
+
+TEST_F(MainFormFileTest, DroppedFileAndRecentFilesOpenToo) {
+    const fs::path first = SampleFile("first.crs");
+    const fs::path second = SampleFile("second.crs");
+    Window w(folder);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.form.get(), &drop);
+    EXPECT_EQ(w.form->FileNamePanel()->text(), QStringLiteral("first"));
+
+    QMimeData notAPlan;
+    notAPlan.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder / "a.txt").string()))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &notAPlan, Qt::LeftButton,
+                            Qt::NoModifier);
+    refused.setAccepted(false);
+    QCoreApplication::sendEvent(w.form.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    w.Open(second);
+    w.Save(folder / "third");
+    w.form->RecentFilesMenu()->popup(QPoint(0, 0));
+    QStringList listed;
+    for (QAction* a : w.form->RecentFilesMenu()->actions())
+        listed << a->text();
+    w.form->RecentFilesMenu()->hide();
+    const auto path = [&](const char* name) {
+        return QString::fromStdString((folder / name).string());
+    };
+    EXPECT_EQ(listed, (QStringList{path("third.crs"), path("second.crs"), path("first.crs")}));
+    // The list lives in the settings file beside the program, for the next start.
+    Window next(folder);
+    EXPECT_EQ(next.form->Settings().RecentFiles(), listed);
+    next.form->RecentFilesMenu()->popup(QPoint(0, 0));
+    next.form->RecentFilesMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(next.form->FileNamePanel()->text(), QStringLiteral("first"));
+    EXPECT_EQ(next.form->Settings().RecentFiles().front(), path("first.crs"));
+}
+
+TEST_F(MainFormFileTest, WelcomeFlagIsWrittenAsOneOrZeroBesideTheProgram) {
+    TAppSettings settings(ProgramPaths(folder / "tillwise"),
+                          QString::fromStdString((folder / "user").string()));
+    EXPECT_EQ(settings.FileName().toStdString(), (folder / "tillwise.ini").string());
+    EXPECT_FALSE(settings.NotShowWelcomeForm()); // absent
+    for (bool notShow : {true, false}) {
+        settings.SetNotShowWelcomeForm(notShow);
+        const QSettings ini(settings.FileName(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value(QStringLiteral("Section1/NotShowWelcomeForm")).toString(),
+                  notShow ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(settings.NotShowWelcomeForm(), notShow);
+    }
+    // A program folder that cannot be written: the user's configuration folder keeps the choice.
+    TAppSettings installed(ProgramPaths(folder / "no-such-folder" / "tillwise"),
+                           QString::fromStdString((folder / "user").string()));
+    installed.SetNotShowWelcomeForm(true);
+    EXPECT_EQ(installed.FileName().toStdString(), (folder / "user" / "tillwise.ini").string());
+    EXPECT_TRUE(TAppSettings(ProgramPaths(folder / "no-such-folder" / "tillwise"),
+                             QString::fromStdString((folder / "user").string()))
+                    .NotShowWelcomeForm());
+}
+
+// A newcomer's session: a location, a plan of two fields, a run; scenario 2 as a copy of it with
+// a better price, a run; save, close, and in a new window open the file again: both scenarios show
+// the numbers their runs gave.
+TEST_F(MainFormFileTest, NewcomerPlansRunsComparesSavesAndReopens) {
+    const fs::path file = folder / "my farm.crs";
+    struct Margins {
+        double CM, CMSD, GM, GMSD;
+        bool operator==(const Margins&) const = default;
+    };
+    std::array<std::array<Margins, 2>, 2> seen{}; // [scenario][field]
+    {
+        Window w(folder);
+        w.TypeLocation("1", "1", "4");
+        const int crops[] = {32, 9}; // hard red spring wheat, canola
+        const double inputs[2][7] = {{160, 20, 60, 42, 5.0, 7.5, 6.25},
+                                     {120, 15, 50, 35, 10.0, 14.0, 12.0}};
+        for (int id = 1; id <= 2; ++id) {
+            TCropFrame& c = w.Column(id);
+            ChooseItem(c.DBLookupComboBoxCrop, crops[id - 1]);
+            ChooseItem(c.DBLookupComboBoxSFI, 1);
+            TypeAndEnter(c.FrameFields[2], QString::number(inputs[id - 1][0]));
+            for (int row = 6; row <= 11; ++row)
+                TypeAndEnter(c.FrameFields[row], QString::number(inputs[id - 1][row - 5]));
+        }
+        TypeAndEnter(w.Bar().EditScenarioDescription(), QStringLiteral("Wheat and canola"));
+        ASSERT_TRUE(w.dialogs.requests.empty()) << w.dialogs.requests[0].text;
+        const auto margins = [&](int id) {
+            const TTable& r = w.Record(id);
+            return Margins{r.AsFloat("CM"), r.AsFloat("CMSD"), r.AsFloat("GM"), r.AsFloat("GMSD")};
+        };
+        w.Run();
+        ASSERT_TRUE(w.dialogs.requests.empty()) << w.dialogs.requests[0].text;
+        seen[0] = {margins(1), margins(2)};
+
+        w.dialogs.copyAnswers.push_back({true}); // copy the offered scenario 1
+        w.Bar().ComboBoxScenario()->setCurrentIndex(1);
+        ASSERT_EQ(w.dialogs.requests.size(), 1u);
+        EXPECT_EQ(w.dialogs.requests[0].preset, 1);
+        ASSERT_EQ(w.ShownFields(), (std::vector<int>{1, 2}));
+        TypeAndEnter(w.Column(2).FrameFields[11], QStringLiteral("13.5"));
+        TypeAndEnter(w.Bar().EditScenarioDescription(), QStringLiteral("Better canola price"));
+        w.dialogs.requests.clear();
+        w.Run();
+        ASSERT_TRUE(w.dialogs.requests.empty()) << w.dialogs.requests[0].text;
+        seen[1] = {margins(1), margins(2)};
+        EXPECT_GT(seen[1][1].CM, seen[0][1].CM);
+
+        w.Save(file);
+        w.dialogs.answers.push_back(Answer::No); // saved already
+        EXPECT_TRUE(w.form->close());
+    }
+    Window again(folder);
+    again.Open(file);
+    ASSERT_EQ(again.dialogs.requests.size(), 1u) << again.dialogs.requests.back().text;
+    EXPECT_EQ(again.Bar().DBEdit1()->text(), QStringLiteral("1"));
+    EXPECT_EQ(again.Bar().ComboBoxSoilType()->currentText(), QStringLiteral("Brown"));
+    for (int s = 1; s <= 2; ++s) {
+        SCOPED_TRACE(s);
+        again.Bar().ComboBoxScenario()->setCurrentIndex(s - 1);
+        EXPECT_EQ(again.dialogs.requests.size(), 1u); // neither scenario is blank
+        EXPECT_EQ(again.Bar().EditScenarioDescription()->text(),
+                  s == 1 ? QStringLiteral("Wheat and canola")
+                         : QStringLiteral("Better canola price"));
+        for (int id = 1; id <= 2; ++id) {
+            const TTable& r = again.Record(id);
+            const Margins m{r.AsFloat("CM"), r.AsFloat("CMSD"), r.AsFloat("GM"), r.AsFloat("GMSD")};
+            EXPECT_EQ(m, seen[s - 1][id - 1]) << "field " << id;
+        }
+    }
+    // The command line reads the same numbers from the file.
+    const nlohmann::json info = InfoJson(file);
+    ASSERT_EQ(info["Records"].size(), 4u);
+    for (const auto& record : info["Records"]) {
+        const Margins& m =
+            seen[record["ScenarioID"].get<int>() - 1][record["FieldID"].get<int>() - 1];
+        EXPECT_EQ(record["CM"].get<double>(), m.CM);
+        EXPECT_EQ(record["GMSD"].get<double>(), m.GMSD);
+    }
+    EXPECT_EQ(info["TRW"], 401001);
+    EXPECT_EQ(info["Descriptions"][1], "Better canola price");
+}
+
+} // namespace
+} // namespace tillwise
