@@ -1,0 +1,22 @@
+# Writes the example plans afresh into OUT and compares each with the file kept in EXAMPLES.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make-examples failed: ${result}")
+endif()
+file(GLOB written RELATIVE ${OUT} ${OUT}/*.crs)
+file(GLOB kept RELATIVE ${EXAMPLES} ${EXAMPLES}/*.crs)
+list(SORT written)
+list(SORT kept)
+if(NOT written STREQUAL kept)
+  message(FATAL_ERROR "examples/ holds ${kept}, the generator writes ${written}")
+endif()
+foreach(f IN LISTS written)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${EXAMPLES}/${f}
+                  RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "examples/${f} is not what make-examples writes now; run "
+                        "`cmake --build build --target examples`")
+  endif()
+endforeach()
