@@ -392,6 +392,9 @@ TEST_F(MainFormFileTest, NewcomerPlansRunsComparesSavesAndReopens) {
         ASSERT_TRUE(w.dialogs.requests.empty()) << w.dialogs.requests[0].text;
         seen[0] = {margins(1), margins(2)};
 
+        // The run brought up the comparison window; the user goes back to the main window.
+        w.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
         w.dialogs.copyAnswers.push_back({true}); // copy the offered scenario 1
         w.Bar().ComboBoxScenario()->setCurrentIndex(1);
         ASSERT_EQ(w.dialogs.requests.size(), 1u);
