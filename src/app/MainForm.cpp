@@ -235,7 +235,7 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     };
     crops_->SoilTypeIndex = [this] { return farm_.soilTypeIndex[0]; };
     // Until the columns exist at the first showing, a scenario change has nothing to move.
-    scenarioBar_->SetColumns(
+    scenarioBar_->SetWindowSide(
         {.save = [this] { return crops_->Count() == 0 || crops_->SaveDataSet(); },
          .load =
              [this](int scenario) {
@@ -243,7 +243,14 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
                      crops_->LoadDataSet(scenario);
              },
          .enable = [this](bool enabled) { EnableColumns(enabled); },
-         .riskAreaChanged = [this] { crops_->RiskAreaChanged(); }});
+         .riskAreaChanged = [this] { crops_->RiskAreaChanged(); },
+         .scenarioSwitched =
+             [this](int scenario) {
+                 if (scenarioForm_)
+                     scenarioForm_->SelectScenario(scenario);
+             },
+         .descriptionStored = [this](int scenario,
+                                     const std::string&) { ShowDescriptionElsewhere(scenario); }});
     crops_->OnMaltBarleyPrices = [this](TCropFrame& column) {
         MaltBarleyForm().ShowModal(column.ClientDataSet1);
     };
@@ -709,6 +716,15 @@ void TMainForm::ShowRunResults(const RunInputs& inputs, const RunResults& result
     AnalysisWindow().SelectScenario(inputs.scenario);
 }
 
+// The analysis and comparison windows show a scenario's description as the main window keeps it.
+void TMainForm::ShowDescriptionElsewhere(int scenario) {
+    const QString text = QString::fromStdString(farm_.descriptions.at(std::size_t(scenario - 1)));
+    if (chartForm_)
+        chartForm_->SetDescription(scenario, text);
+    if (scenarioForm_)
+        scenarioForm_->SetDescription(scenario, text);
+}
+
 TScenarioForm& TMainForm::AnalysisWindow() {
     if (!scenarioForm_) {
         scenarioForm_ = std::make_unique<TScenarioForm>(dialogs_, runContext_->MainEngine(),
@@ -723,6 +739,8 @@ TScenarioForm& TMainForm::AnalysisWindow() {
         };
         scenarioForm_->OnShowComparison = [this] { BitBtnScenario2Click(); };
         scenarioForm_->OnHelp = [this] { BitBtnHelpClick(); };
+        for (int s = 1; s <= kScenarioCount; ++s)
+            scenarioForm_->SetDescription(s, QString::fromStdString(farm_.descriptions[s - 1]));
     }
     return *scenarioForm_;
 }
@@ -746,6 +764,8 @@ TChartForm& TMainForm::ComparisonWindow() {
             AnalysisWindow().show();
             AnalysisWindow().raise();
         };
+        for (int s = 1; s <= kScenarioCount; ++s)
+            chartForm_->SetDescription(s, QString::fromStdString(farm_.descriptions[s - 1]));
     }
     return *chartForm_;
 }
@@ -769,8 +789,7 @@ void TMainForm::BitBtnPrintClick() {
         header.scenario = CurrentScenario();
         const int soilTypeIndex = farm_.soilTypeIndex[0];
         if (soilTypeIndex >= 0)
-            header.soilType =
-                QString::fromLatin1(kSoilTypes.at(std::size_t(soilTypeIndex)).data());
+            header.soilType = QString::fromLatin1(kSoilTypes.at(std::size_t(soilTypeIndex)).data());
         header.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
         header.stamp = ComparisonWindow().RunStamp(CurrentScenario());
         header.referenceEdition = ReferenceDataEdition();
@@ -788,8 +807,13 @@ void TMainForm::BitBtnWelcomeClick() {
     ShowWelcomeScreen();
 }
 
+// The check box "Don't show this screen again" shows the settings file's choice and writes it back
+// when the screen closes.
 void TMainForm::ShowWelcomeScreen() {
-    dialogs_.ShowModalWindow("Welcome", [this] { WelcomeScreen().exec(); });
+    TWelcomeForm& welcome = WelcomeScreen();
+    welcome.SetDontShowAgain(settings_->NotShowWelcomeForm());
+    dialogs_.ShowModalWindow("Welcome", [&welcome] { welcome.exec(); });
+    settings_->SetNotShowWelcomeForm(welcome.DontShowAgain());
 }
 
 void TMainForm::AboutClick() {
@@ -879,7 +903,12 @@ bool TMainForm::OpenFile(const QString& fileName) {
     }
     riskData_.FileName = file.FileName;
     AtEventBoundary(dialogs_, [this, &opened] {
+        // Results of the plan on screen before mean nothing for the file's plan.
+        if (chartForm_)
+            chartForm_->BitBtnClearClick();
         scenarioBar_->ShowOpenedFarm(opened->hasLocation);
+        for (int s = 1; s <= kScenarioCount; ++s)
+            ShowDescriptionElsewhere(s);
         if (crops_->Count() > 0)
             crops_->LoadDataSet(1);
     });
@@ -997,6 +1026,8 @@ void TMainForm::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     layOutTitle();
     AtEventBoundary(dialogs_, [this] { createColumns(); });
+    if (!settings_->NotShowWelcomeForm())
+        ShowWelcomeScreen();
     // Once the program has started, the welcome screen's button resumes work.
     WelcomeScreen().StartButton()->setText(QStringLiteral("Resume"));
 }

@@ -191,6 +191,7 @@ private:
     void RememberFile();
     void FillRecentFilesMenu();
     void EnableColumns(bool enabled);
+    void ShowDescriptionElsewhere(int scenario);
     void HeaderControl1SectionClick(int index);
     void HelpLabelClick(int row);
     void PopupMenu1Popup();

@@ -188,7 +188,7 @@ void TScenarioBar::ComboBoxScenarioChange() {
         return;
     const int n = CurrentScenario();
     // The columns go back into the scenario they showed; refused typed text keeps that scenario.
-    if (columns_.save && !columns_.save()) {
+    if (window_.save && !window_.save()) {
         const Quiet quiet(quiet_);
         comboBoxScenario_->setCurrentIndex(shownScenario_ - 1);
         return;
@@ -198,6 +198,8 @@ void TScenarioBar::ComboBoxScenarioChange() {
         if (const auto from = dialogs_.CopyScenarioPrompt(n, BlankScenarioPreset(n)))
             RunUserAction(dialogs_, [&] { CopyScenario(dm_, farm_, *from, n); });
     }
+    if (window_.scenarioSwitched)
+        window_.scenarioSwitched(n);
     ShowDescription();
     SetSoilTypeEnabled(n == 1);
     comboBoxRiskArea_->setEnabled(n == 1);
@@ -205,8 +207,8 @@ void TScenarioBar::ComboBoxScenarioChange() {
 }
 
 void TScenarioBar::LoadColumns() {
-    if (columns_.load)
-        columns_.load(CurrentScenario());
+    if (window_.load)
+        window_.load(CurrentScenario());
 }
 
 void TScenarioBar::ShowDescription() {
@@ -216,7 +218,11 @@ void TScenarioBar::ShowDescription() {
 }
 
 void TScenarioBar::EditScenarioDescriptionChange() {
-    StoreDescription(farm_, CurrentScenario(), editScenarioDescription_->text().toStdString());
+    const int scenario = CurrentScenario();
+    const std::string& stored =
+        StoreDescription(farm_, scenario, editScenarioDescription_->text().toStdString());
+    if (window_.descriptionStored)
+        window_.descriptionStored(scenario, stored);
 }
 
 void TScenarioBar::SetSoilTypeEnabled(bool enabled) {
@@ -242,15 +248,15 @@ void TScenarioBar::LocationChange() {
         RiskAreaChange();
         SoilTypeChange();
     }
-    if (columns_.enable)
-        columns_.enable(comboBoxSoilType_->isEnabled());
+    if (window_.enable)
+        window_.enable(comboBoxSoilType_->isEnabled());
 }
 
 void TScenarioBar::RiskAreaChange() {
     const int riskAreaIndex = comboBoxRiskArea_->currentIndex();
     farm_.riskAreaIndex.fill(riskAreaIndex);
-    if (columns_.riskAreaChanged)
-        columns_.riskAreaChanged();
+    if (window_.riskAreaChanged)
+        window_.riskAreaChanged();
 }
 
 void TScenarioBar::SoilTypeChange() {
@@ -296,8 +302,8 @@ void TScenarioBar::ShowOpenedFarm(bool fileHasLocation) {
     }
     if (fileHasLocation && DecodeTRW(TRW))
         LocationChange();
-    else if (columns_.enable)
-        columns_.enable(true);
+    else if (window_.enable)
+        window_.enable(true);
     farm_.TRW = TRW;
     SetSoilAndRiskArea(soilTypeIndex, riskAreaIndex);
     ShowDescription();

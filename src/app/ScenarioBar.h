@@ -25,8 +25,8 @@ class TEditBinding;
 class TScenarioBar final : public QWidget {
     Q_OBJECT
 public:
-    // The window's side of a scenario change. Until the field columns exist, none is called.
-    struct Columns {
+    // The window's side of the bar's changes.
+    struct WindowSide {
         // Writes the columns back into the store; false when typed text was refused.
         std::function<bool()> save;
         // Shows scenario n in the columns.
@@ -35,12 +35,16 @@ public:
         std::function<void(bool enabled)> enable;
         // The crop and land use lists follow the farm's risk area.
         std::function<void()> riskAreaChanged;
+        // Scenario n became current (the analysis window follows).
+        std::function<void(int scenario)> scenarioSwitched;
+        // A scenario's description was stored (the analysis and comparison windows show it).
+        std::function<void(int scenario, const std::string& description)> descriptionStored;
     };
 
     TScenarioBar(TdmRisk& dm, FarmValues& farm, IDialogs& dialogs, QWidget* parent = nullptr);
     ~TScenarioBar() override;
 
-    void SetColumns(Columns columns) { columns_ = std::move(columns); }
+    void SetWindowSide(WindowSide window) { window_ = std::move(window); }
 
     // The current scenario, 1..8.
     int CurrentScenario() const;
@@ -82,7 +86,7 @@ private:
     TdmRisk& dm_;
     FarmValues& farm_;
     IDialogs& dialogs_;
-    Columns columns_;
+    WindowSide window_;
     int shownScenario_ = 1;
     // Set while code changes a control, so its change handler does not run.
     bool quiet_ = false;

@@ -3,6 +3,8 @@
 // empty window to a reopened plan.
 
 #include "FormDriving.h"
+#include "analysis/ChartForm.h"
+#include "analysis/ScenarioForm.h"
 #include "app/AppSettings.h"
 #include "app/MainForm.h"
 #include "app/ScenarioBar.h"
@@ -10,10 +12,12 @@
 #include "data/DmRisk.h"
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
+#include "help/WelcomeForm.h"
 #include "testsupport/ScenarioFiles.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
@@ -61,8 +65,11 @@ nlohmann::json InfoJson(const fs::path& file) {
 // A window over a program in its own folder, so its settings file sits there too.
 class Window {
 public:
-    explicit Window(const fs::path& folder)
+    // `whileWelcome` plays the user while the welcome screen is up.
+    explicit Window(
+        const fs::path& folder, std::function<void(TMainForm&)> whileWelcome = [](TMainForm&) {})
         : form(std::make_unique<TMainForm>(dialogs, ProgramPaths(folder / "tillwise"))) {
+        dialogs.modalResponder = [this, whileWelcome](const std::string&) { whileWelcome(*form); };
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -356,6 +363,92 @@ TEST_F(MainFormFileTest, WelcomeFlagIsWrittenAsOneOrZeroBesideTheProgram) {
     EXPECT_TRUE(TAppSettings(ProgramPaths(folder / "no-such-folder" / "tillwise"),
                              QString::fromStdString((folder / "user").string()))
                     .NotShowWelcomeForm());
+}
+
+TEST_F(MainFormFileTest, WelcomeScreenAtStartUntilTheUserTicksItAway) {
+    const QString ini = QString::fromStdString((folder / "tillwise.ini").string());
+    const auto flag = [&] {
+        return QSettings(ini, QSettings::IniFormat)
+            .value(QStringLiteral("Section1/NotShowWelcomeForm"))
+            .toString();
+    };
+    {
+        Window first(folder); // no settings file yet: the welcome screen shows, and 0 is kept
+        EXPECT_EQ(first.dialogs.modalWindows, std::vector<std::string>{"Welcome"});
+        EXPECT_EQ(flag(), QStringLiteral("0"));
+    }
+    {
+        Window second(folder, [](TMainForm& form) {
+            EXPECT_FALSE(form.WelcomeScreen().DontShowCheckBox()->isChecked());
+            form.WelcomeScreen().DontShowCheckBox()->setChecked(true);
+        });
+        EXPECT_EQ(second.dialogs.modalWindows, std::vector<std::string>{"Welcome"});
+        EXPECT_EQ(flag(), QStringLiteral("1"));
+    }
+    Window third(folder, [](TMainForm& form) {
+        // Shown from its button, the box shows the choice made; unticked, the screen is back.
+        EXPECT_TRUE(form.WelcomeScreen().DontShowCheckBox()->isChecked());
+        form.WelcomeScreen().DontShowCheckBox()->setChecked(false);
+    });
+    EXPECT_TRUE(third.dialogs.modalWindows.empty());
+    QTest::mouseClick(third.form->CommandButtons()[3], Qt::LeftButton);
+    EXPECT_EQ(third.dialogs.modalWindows, std::vector<std::string>{"Welcome"});
+    EXPECT_EQ(flag(), QStringLiteral("0"));
+}
+
+TEST_F(MainFormFileTest, DescriptionsShowInTheAnalysisWindowsAndOpenClearsTheResults) {
+    Window w(folder);
+    TChartForm& comparison = w.form->ComparisonWindow();
+    TScenarioForm& analysis = w.form->AnalysisWindow();
+    TypeAndEnter(w.Bar().EditScenarioDescription(), QStringLiteral("Wheat first"));
+    EXPECT_EQ(comparison.Description(1), QStringLiteral("Wheat first"));
+    EXPECT_EQ(analysis.Description(1), QStringLiteral("Wheat first"));
+    w.dialogs.copyAnswers.push_back({true});
+    w.Bar().ComboBoxScenario()->setCurrentIndex(2); // a copy of scenario 2 (blank): nothing
+    EXPECT_EQ(analysis.Scenario(), 3);
+    TypeAndEnter(w.Bar().EditScenarioDescription(), QStringLiteral("Third"));
+    EXPECT_EQ(comparison.Description(3), QStringLiteral("Third"));
+    EXPECT_EQ(comparison.Description(1), QStringLiteral("Wheat first"));
+
+    // Results of the plan on screen are gone once a file is opened; the file's descriptions show.
+    w.Open(fs::path(TILLWISE_EXAMPLES) / "brown-grain-farm.crs");
+    w.Run();
+    ASSERT_TRUE(comparison.RunStamp(1).Shown());
+    comparison.SetDescription(4, QStringLiteral("typed into the comparison window"));
+    w.Open(SampleFile());
+    EXPECT_FALSE(comparison.RunStamp(1).Shown());
+    const char* expected[] = {"Base plan", "", "More canola — wet year", nullptr};
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_EQ(comparison.Description(s), QString::fromUtf8(expected[s - 1])) << s;
+        EXPECT_EQ(analysis.Description(s), QString::fromUtf8(expected[s - 1])) << s;
+    }
+    EXPECT_EQ(comparison.Description(4), QString(50, QLatin1Char('x')));
+}
+
+// Every example plan opens in the window and every one of its scenarios runs as it is.
+TEST_F(MainFormFileTest, ExamplePlansOpenAndEveryScenarioRuns) {
+    const std::pair<const char*, int> examples[] = {{"brown-grain-farm.crs", 3},
+                                                    {"black-malt-farm.crs", 2},
+                                                    {"peace-river-forage-farm.crs", 3}};
+    Window w(folder);
+    for (auto [name, scenarios] : examples) {
+        SCOPED_TRACE(name);
+        w.dialogs.requests.clear();
+        w.Open(fs::path(TILLWISE_EXAMPLES) / name);
+        ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+        EXPECT_TRUE(w.Bar().ComboBoxSoilType()->isEnabled());
+        EXPECT_FALSE(w.Bar().DBEdit1()->text().isEmpty());
+        for (int s = 1; s <= scenarios; ++s) {
+            w.form->activateWindow();
+            w.Bar().ComboBoxScenario()->setCurrentIndex(s - 1);
+            EXPECT_GE(w.ShownFields().size(), 5u) << s;
+            EXPECT_FALSE(w.Bar().EditScenarioDescription()->text().isEmpty()) << s;
+            w.Run();
+            ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+            EXPECT_TRUE(w.form->ComparisonWindow().RunStamp(s).Shown()) << s;
+            EXPECT_FALSE(w.Record(1).IsNull("CM")) << s;
+        }
+    }
 }
 
 // A newcomer's session: a location, a plan of two fields, a run; scenario 2 as a copy of it with
