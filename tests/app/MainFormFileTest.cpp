@@ -12,6 +12,7 @@
 #include "data/DmRisk.h"
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
+#include "fields/FieldBinder.h"
 #include "help/WelcomeForm.h"
 #include "testsupport/ScenarioFiles.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -247,6 +248,88 @@ TEST_F(MainFormFileTest, FileWithoutLocationOpensWithEmptyLocationEdits) {
     EXPECT_TRUE(w.Column(1).isEnabled());
     EXPECT_EQ(w.ShownFields(), std::vector<int>{1});
     EXPECT_EQ(w.Bar().EditScenarioDescription()->text(), QStringLiteral("Before the location"));
+}
+
+// A file of every format version opens in the window with the records and farm values the command
+// line reads from it, over a plan that was on screen before; a location shows only when the file
+// has one.
+TEST_F(MainFormFileTest, EveryFormatVersionOpensAsTheCommandLineReadsIt) {
+    FarmState packetState;
+    testing::AddRecord(packetState.store, 1, 2,
+                       {{"Crop", 9}, {"SFI", 2}, {"Acres", 240.0}, {"Unit", std::string("bu")}});
+    testing::AddRecord(packetState.store, 1, 3, {{"Crop", 32}, {"SFI", 1}, {"Acres", 80.5}});
+    testing::AddRecord(packetState.store, 4, 1, {{"Crop", 19}, {"CM", 1234.5}});
+    const std::vector<std::uint8_t> packet = WriteDataPacket(packetState.store);
+    // Old wheat (11) and old canola (3) in scenario 1, with crop insurance and a coverage index
+    // in field 2; old soft white wheat (14) in scenario 3, a crop the file's risk area 9 does not
+    // offer (so no unit) where the location typed before, risk area 4, does.
+    const std::vector<testing::LegacyField> legacy = {
+        {1, 1, {{0, 11.0f}, {1, 1.0f}, {2, 160.0f}, {5, 42.0f}}},
+        {1, 2, {{0, 3.0f}, {2, 90.0f}, {9, 1.0f}, {11, 2.0f}}},
+        {3, 16, {{0, 14.0f}, {2, 30.0f}}},
+    };
+    struct Case {
+        const char* name;
+        std::int32_t version;
+        std::optional<std::int32_t> trw;
+        bool packet;
+        std::vector<int> shown; // fields of scenario 1 on screen
+        const char* township;   // empty: the location edits stay empty
+    };
+    const Case cases[] = {
+        {"v907", 907, {}, false, {1, 2}, ""},      {"v908", 908, {}, false, {1, 2}, ""},
+        {"v909", 909, {}, true, {2, 3}, ""},       {"v910", 910, {}, true, {2, 3}, ""},
+        {"v911", 911, 401023, true, {2, 3}, "23"}, {"v911 no location", 911, 0, true, {2, 3}, ""},
+    };
+    Window w(folder);
+    // Before: another farm, with a field of its own in scenario 1.
+    TTable& field1 = w.Record(1);
+    WriteRecordField(field1, field1.FieldIndex("Acres"), 999.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FileLayout layout;
+        layout.version = c.version;
+        layout.legacyFieldsPerScenario = c.version == 907 ? 16 : 32;
+        layout.legacy = legacy;
+        layout.soil.fill(2);
+        layout.risk.fill(8);
+        layout.trw = c.trw;
+        if (c.packet)
+            layout.packet = packet;
+        layout.descriptions = {"first", "", "third plan"};
+        const fs::path file = folder / (std::string(c.name) + ".crs");
+        testing::WriteAll(file, testing::BuildFile(layout));
+
+        w.TypeLocation("1", "1", "4"); // another location before
+        w.dialogs.requests.clear();
+        w.Open(file);
+        ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+
+        EXPECT_EQ(w.Bar().DBEdit1()->text(), QString::fromLatin1(c.township));
+        EXPECT_EQ(w.Bar().DBEdit3()->text().isEmpty(), !*c.township);
+        EXPECT_EQ(w.Bar().ComboBoxSoilType()->currentText(), QStringLiteral("Black"));
+        EXPECT_EQ(w.Bar().ComboBoxRiskArea()->currentText(), QStringLiteral("9"));
+        EXPECT_EQ(w.Bar().EditScenarioDescription()->text(), QStringLiteral("first"));
+        EXPECT_EQ(w.ShownFields(), c.shown);
+        EXPECT_TRUE(w.Column(c.shown.front()).isEnabled());
+
+        // What the window holds now, written as it is, reads as the file itself reads.
+        const fs::path held = folder / (std::string(c.name) + "-held.crs");
+        testing::WriteAll(held, EncodeScenarioFile(w.form->Data().cdsRisk, w.form->Farm()));
+        nlohmann::json fromFile = InfoJson(file);
+        nlohmann::json fromWindow = InfoJson(held);
+        EXPECT_EQ(fromFile["version"], c.version);
+        for (const char* key : {"file", "version"}) {
+            fromFile.erase(key);
+            fromWindow.erase(key);
+        }
+        EXPECT_EQ(fromWindow, fromFile);
+        std::vector<std::pair<int, int>> keys;
+        for (const auto& r : fromFile["Records"])
+            keys.emplace_back(r["ScenarioID"].get<int>(), r["FieldID"].get<int>());
+        EXPECT_EQ(keys, c.packet ? (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}, {4, 1}})
+                                 : (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {3, 16}}));
+    }
 }
 
 // A folder the system refuses to write: a small file system mounted read-only.
