@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tillwise {
@@ -12,7 +13,6 @@ TCopyScenarioForm::TCopyScenarioForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CopyScenarioForm"));
     setWindowTitle(QStringLiteral("Warning: Blank Scenario"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setMinimumSize(275, 148);
 
     auto* layout = new QVBoxLayout(this);
     label1_ = new QLabel;
@@ -52,6 +52,14 @@ TCopyScenarioForm::TCopyScenarioForm(QWidget* parent) : QDialog(parent) {
 void TCopyScenarioForm::Prepare(int blankScenario, int preset) {
     label1_->setText(QStringLiteral("Scenario %1 is a blank scenario").arg(blankScenario));
     comboBox1_->setCurrentIndex(preset - 1);
+    // A fixed size of 275 x 148, or more where the texts need it (a larger font, a small screen
+    // at a high display scale), so no text is ever cut.
+    setFixedSize(QSize(kWidth, kHeight).expandedTo(sizeHint()));
+}
+
+void TCopyScenarioForm::CentreOnScreen() {
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 int TCopyScenarioForm::ChosenScenario() const {

@@ -15,8 +15,13 @@ class TCopyScenarioForm final : public QDialog {
 public:
     explicit TCopyScenarioForm(QWidget* parent = nullptr);
 
+    static constexpr int kWidth = 275;
+    static constexpr int kHeight = 148;
+
     // Sets the bold line for the blank scenario and presets the choice.
     void Prepare(int blankScenario, int preset);
+    // The prompt interrupts a scenario switch: it stands in the middle of the screen.
+    void CentreOnScreen();
     // The scenario chosen, 1..8.
     int ChosenScenario() const;
 

@@ -78,6 +78,7 @@ void QtDialogs::ShowModalWindow(const std::string& /*window*/, const std::functi
 std::optional<int> QtDialogs::CopyScenarioPrompt(int blankScenario, int preset) {
     TCopyScenarioForm form(parent_);
     form.Prepare(blankScenario, preset);
+    form.CentreOnScreen();
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
     return form.ChosenScenario();
