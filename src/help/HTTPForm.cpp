@@ -107,7 +107,8 @@ void THTTPForm::LoadRes(const QString& address) {
 void THTTPForm::LoadHelp(const QString& name) {
     const QString html = ReadHtmlResource(name); // throws when there is no such page
     TPageBrowser* right = view_->Frame(kRightWin);
-    if (!right || html.isEmpty())
+    // A frame holds one page: not the style sheet, and not a frame set of its own.
+    if (!right || html.isEmpty() || !IsPageResource(name) || ParseFrameSet(html))
         throw std::runtime_error(("Can't load resource: " + name).toStdString());
     loadFrame(right, ResourceUrl(name));
     remember();
@@ -116,6 +117,8 @@ void THTTPForm::LoadHelp(const QString& name) {
 // Puts the page set at an address into the view without touching the history.
 void THTTPForm::showPageSet(const QString& address) {
     const QString html = ReadHtmlResource(address);
+    if (!IsPageResource(address))
+        throw std::runtime_error(("Can't load resource: " + address).toStdString());
     const std::optional<FrameSetSpec> set = ParseFrameSet(html);
     hideHint();
     activeFrame_ = nullptr;
@@ -160,7 +163,12 @@ void THTTPForm::FrameLinkClicked(TPageBrowser* frame, const QUrl& clicked) {
     const bool samePage = link.address.path().isEmpty();
     if (link.target == QLatin1String("_blank") || link.target == QLatin1String("_top")) {
         if (!samePage) {
-            LoadRes(ResAddressOf(link.address));
+            // A click is no place for an exception: a page that is not there is reported.
+            try {
+                LoadRes(ResAddressOf(link.address));
+            } catch (const std::exception& e) {
+                dialogs_.Message(MessageKind::Error, "Error", e.what());
+            }
             return;
         }
     }

@@ -18,6 +18,15 @@ QString StripPrefix(const QString& address) {
     return address.startsWith(prefix, Qt::CaseInsensitive) ? address.mid(prefix.size()) : address;
 }
 
+// Pages and the style sheet are HTML resources; pictures are not.
+bool HasSuffix(const QString& file, std::initializer_list<const char*> suffixes) {
+    const QString suffix = QFileInfo(file).suffix();
+    for (const char* s : suffixes)
+        if (suffix.compare(QLatin1String(s), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString ResourceName(const QString& addressOrName) {
@@ -58,9 +67,13 @@ QUrl ResourceUrl(const QString& addressOrName) {
     return url;
 }
 
+bool IsPageResource(const QString& addressOrName) {
+    return HasSuffix(ResourceFile(addressOrName), {"htm", "html"});
+}
+
 QString ReadHtmlResource(const QString& name) {
     const QString file = ResourceFile(name);
-    if (file.isEmpty())
+    if (file.isEmpty() || !HasSuffix(file, {"htm", "html", "css"}))
         throw std::runtime_error(("Can't find resource: " + name).toStdString());
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))

@@ -21,8 +21,11 @@ QString ResourceFile(const QString& addressOrName);
 // The URL the page browsers load a built-in resource from, with its fragment kept; an empty URL
 // when there is no such resource.
 QUrl ResourceUrl(const QString& addressOrName);
-// The text of an HTML resource. Throws std::runtime_error "Can't find resource: " + name when
-// there is none and "Can't load resource: " + name when it cannot be read.
+// Whether a built-in resource is a page (not the style sheet, not a picture).
+bool IsPageResource(const QString& addressOrName);
+// The text of an HTML resource (a page or the style sheet). Throws std::runtime_error "Can't find
+// resource: " + name when there is none (a picture is none) and "Can't load resource: " + name
+// when it cannot be read.
 QString ReadHtmlResource(const QString& name);
 // Every built-in page and picture by file name (for the tests and the guide's PDF).
 QStringList ResourceFileNames();

@@ -3,6 +3,7 @@
 
 #include "help/HTTPForm.h"
 #include "help/FindForm.h"
+#include "help/FrameSet.h"
 #include "help/FrameView.h"
 #include "help/HelpPages.h"
 #include "help/PagePrinter.h"
@@ -69,6 +70,13 @@ protected:
         QTest::mouseClick(frame->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
+    // The pages a viewer's frames show, by resource name, from left to right.
+    static QStringList FramePages(const THTTPForm& viewer) {
+        QStringList pages;
+        for (const TPageBrowser* frame : viewer.View()->Frames())
+            pages << ResourceName(frame->source().path());
+        return pages;
+    }
     QStringList MessageTexts() const {
         QStringList texts;
         for (const auto& r : dialogs.requests)
@@ -107,18 +115,69 @@ TEST_F(HTTPFormTest, ATopicLoadsIntoTheRightFrameWhateverWasThere) {
     EXPECT_TRUE(Frame("RightWin")->toPlainText().contains("Total Variable Costs"));
 }
 
-TEST_F(HTTPFormTest, AMissingTopicRaisesItsNameAndTheViewStays) {
-    form.LoadRes(QStringLiteral("res:///HelpInput.htm"));
-    try {
-        form.LoadHelp(QStringLiteral("InputNoSuchTopic"));
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Can't find resource: InputNoSuchTopic");
+// A topic that is no page of its own is refused with its name, and the input help stays on its
+// overview: no such page, a picture, the style sheet, a frame set, or no right frame to put it in.
+TEST_F(HTTPFormTest, ATopicThatCannotBeShownRaisesItsNameAndTheViewStays) {
+    struct Case {
+        const char* shown; // the page set the viewer shows first
+        const char* topic;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{"res:///HelpInput.htm", "InputNoSuchTopic",
+                  "Can't find resource: InputNoSuchTopic"},
+             Case{"res:///HelpInput.htm", "Field", "Can't find resource: Field"},
+             Case{"res:///HelpInput.htm", "Style", "Can't load resource: Style"},
+             Case{"res:///HelpInput.htm", "HelpUserGuide", "Can't load resource: HelpUserGuide"},
+             Case{"res:///About1.htm", "InputCost", "Can't load resource: InputCost"},
+         }) {
+        SCOPED_TRACE(c.topic);
+        THTTPForm viewer(dialogs);
+        viewer.setAttribute(Qt::WA_DontShowOnScreen);
+        viewer.LoadRes(QString::fromLatin1(c.shown));
+        const QStringList before = FramePages(viewer);
+        try {
+            viewer.LoadHelp(QString::fromLatin1(c.topic));
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(FramePages(viewer), before);
+        EXPECT_EQ(viewer.HistoryCount(), 1);
     }
-    EXPECT_EQ(Shown("RightWin"), "INPUTOVERVIEW");
-    EXPECT_EQ(form.HistoryCount(), 1);
-    EXPECT_THROW(form.LoadRes(QStringLiteral("res:///NoSuchSet.htm")), std::runtime_error);
-    EXPECT_EQ(Shown("LeftWin"), "INPUTCOL");
+}
+
+TEST_F(HTTPFormTest, APageSetThatCannotBeShownLeavesTheViewAsItWas) {
+    form.LoadRes(QStringLiteral("res:///HelpInput.htm"));
+    for (const char* address : {"res:///NoSuchSet.htm", "res:///Field.jpg", "res:///Style.css"}) {
+        SCOPED_TRACE(address);
+        EXPECT_THROW(form.LoadRes(QString::fromLatin1(address)), std::runtime_error);
+        EXPECT_EQ(FramePages(form), QStringList({"INPUTCOL", "INPUTOVERVIEW"}));
+        EXPECT_EQ(form.CurrentAddress(), "res:///HelpInput");
+    }
+}
+
+// A link to a page that is not built in says so in the error box, whatever its target, and the
+// view stays.
+TEST_F(HTTPFormTest, ALinkToAMissingPageIsReportedAndTheViewStays) {
+    form.LoadRes(QStringLiteral("res:///HelpInput.htm"));
+    TPageBrowser* right = Frame("RightWin");
+    for (const char* target : {"", "RightWin", "_blank"}) {
+        SCOPED_TRACE(target);
+        dialogs.requests.clear();
+        const QString link = *target ? QStringLiteral(" target=\"%1\"").arg(target) : QString();
+        right->setHtml(MarkLinkTargets(
+            QStringLiteral("<p><a href=\"NoSuchPage.htm\"%1>broken link</a></p>").arg(link)));
+        ClickLink(right, QStringLiteral("broken link"));
+        ASSERT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_EQ(dialogs.requests[0].kind, MessageKind::Error);
+        EXPECT_TRUE(QString::fromStdString(dialogs.requests[0].text)
+                        .startsWith(QStringLiteral("Can't find resource: ")));
+        EXPECT_TRUE(QString::fromStdString(dialogs.requests[0].text).contains("NoSuchPage"));
+        EXPECT_EQ(form.View()->Frames().size(), 2u);
+        EXPECT_EQ(Shown("LeftWin"), "INPUTCOL");
+        EXPECT_EQ(form.HistoryCount(), 1);
+    }
 }
 
 TEST_F(HTTPFormTest, MenuLinksLoadIntoTheFrameTheyName) {
