@@ -1,6 +1,8 @@
 // The main window's ways into help: the help row labels, "About Tillwise$" and the welcome
 // screen, driven through the real widgets.
 
+#include "analysis/ChartForm.h"
+#include "analysis/ScenarioForm.h"
 #include "app/MainForm.h"
 #include "help/FrameView.h"
 #include "help/HTTPForm.h"
@@ -13,10 +15,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace tillwise {
 namespace {
@@ -93,6 +98,49 @@ TEST_F(MainFormHelpTest, WelcomeButtonShowsTheWelcomeScreenWithTheWindowCaption)
     QTest::mouseClick(form.WelcomeScreen().UserGuideLink(), Qt::LeftButton);
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].title, "Warning!");
+}
+
+// Every "Help" and "The User Guide" hands the document beside the program to the system's
+// viewer; without it each says so with the contact.
+TEST(MainFormUserGuideButtons, EveryWayToTheGuideOpensTheDocumentBesideTheProgram) {
+    struct Way {
+        const char* name;
+        std::function<QWidget*(TMainForm&)> control;
+    };
+    const std::vector<Way> ways = {
+        {"User Guide", [](TMainForm& f) -> QWidget* { return f.CommandButtons()[4]; }},
+        {"welcome screen",
+         [](TMainForm& f) -> QWidget* { return f.WelcomeScreen().UserGuideLink(); }},
+        {"analysis window", [](TMainForm& f) -> QWidget* { return f.AnalysisWindow().BitBtnHelp; }},
+        {"comparison window",
+         [](TMainForm& f) -> QWidget* { return f.ComparisonWindow().BitBtn2; }},
+    };
+    for (bool present : {true, false}) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::filesystem::path dir = folder.path().toStdString();
+        if (present)
+            std::ofstream(dir / "UserGuide.pdf") << "%PDF-1.4\n";
+        ScriptedDialogs dialogs;
+        TMainForm form(dialogs, ProgramPaths(dir / "tillwise"));
+        std::vector<QString> opened;
+        form.SetDocumentOpener([&](const QString& path) { opened.push_back(path); });
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (present ? ", guide present" : ", guide missing"));
+            opened.clear();
+            dialogs.requests.clear();
+            QTest::mouseClick(way.control(form), Qt::LeftButton);
+            if (present) {
+                EXPECT_TRUE(dialogs.requests.empty());
+                EXPECT_EQ(opened, std::vector<QString>{
+                                      QString::fromStdString((dir / "UserGuide.pdf").string())});
+            } else {
+                EXPECT_TRUE(opened.empty());
+                ASSERT_EQ(dialogs.requests.size(), 1u);
+                EXPECT_EQ(dialogs.requests[0].title, "Warning!");
+            }
+        }
+    }
 }
 
 } // namespace
