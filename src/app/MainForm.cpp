@@ -921,13 +921,28 @@ void TMainForm::BitBtnSaveClick() {
     SaveWithDialog();
 }
 
-// Nothing when the user cancelled the dialog; otherwise whether the file was written.
+// Nothing when the user cancelled the dialog; otherwise whether the file was written. The dialog
+// asks before it replaces the file it was given; a name with another extension becomes a scenario
+// file's name, so when a file of that name exists the user is asked here, and No returns to the
+// dialog.
 std::optional<bool> TMainForm::SaveWithDialog() {
-    const auto chosen =
-        dialogs_.SaveFileName("Save", riskData_.FileName.string(), kScenarioFileFilter);
-    if (!chosen)
-        return std::nullopt;
-    return SaveFile(QString::fromStdString(*chosen));
+    std::string start = riskData_.FileName.string();
+    for (;;) {
+        const auto chosen = dialogs_.SaveFileName("Save", start, kScenarioFileFilter);
+        if (!chosen)
+            return std::nullopt;
+        const std::filesystem::path target = WithScenarioExtension(*chosen);
+        std::error_code error;
+        if (target != std::filesystem::path(*chosen) && std::filesystem::exists(target, error) &&
+            dialogs_.Confirm("Confirm Save As",
+                             target.filename().string() +
+                                 " already exists.\nDo you want to replace it?",
+                             false) != Answer::Yes) {
+            start = target.string();
+            continue;
+        }
+        return SaveFile(QString::fromStdString(*chosen));
+    }
 }
 
 // A file that cannot be written is reported; the previous file stays intact, the plan stays on

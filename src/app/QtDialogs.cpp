@@ -63,11 +63,16 @@ std::optional<std::string> QtDialogs::OpenFileName(const std::string& title,
 std::optional<std::string> QtDialogs::SaveFileName(const std::string& title,
                                                    const std::string& initialPath,
                                                    const std::vector<FileFilter>& filters) {
-    const QString f =
-        QFileDialog::getSaveFileName(parent_, q(title), q(initialPath), filterText(filters));
-    if (f.isEmpty())
+    QFileDialog dialog(parent_, q(title), q(initialPath), filterText(filters));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without extension takes the first filter's, so the dialog's question before
+    // replacing a file is asked about the file that is written.
+    if (!filters.empty() && filters.front().pattern.starts_with("*."))
+        dialog.setDefaultSuffix(q(filters.front().pattern.substr(2)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return f.toStdString();
+    return dialog.selectedFiles().front().toStdString();
 }
 
 void QtDialogs::ShowModalWindow(const std::string& /*window*/, const std::function<void()>& show) {

@@ -332,6 +332,46 @@ TEST_F(MainFormFileTest, EveryFormatVersionOpensAsTheCommandLineReadsIt) {
     }
 }
 
+// A name given without the scenario file's extension, or with another one, is saved as a ".crs"
+// file; when that file exists the user is asked first, and No goes back to the save dialog.
+TEST_F(MainFormFileTest, SavingOverAScenarioFileUnderAnotherNameAsksFirst) {
+    struct Case {
+        const char* typed;
+        Answer answer;
+        bool written;
+    };
+    const Case cases[] = {{"farm.txt", Answer::No, false},
+                          {"farm", Answer::No, false},
+                          {"farm.dat", Answer::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const fs::path existing = SampleFile("farm.crs");
+        const std::vector<std::uint8_t> old = testing::ReadAll(existing);
+        Window w(folder);
+        w.Bar().EditScenarioDescription()->setText(QStringLiteral("Changed"));
+        const QString caption = w.form->windowTitle();
+        w.dialogs.answers.push_back(c.answer);
+        w.dialogs.fileNames.push_back((folder / c.typed).string());
+        if (!c.written)
+            w.dialogs.fileNames.push_back(std::nullopt); // the dialog again: cancelled
+        QTest::mouseClick(w.form->SaveButton(), Qt::LeftButton);
+
+        std::vector<std::string> asked;
+        for (const auto& r : w.dialogs.requests)
+            asked.push_back(r.what);
+        EXPECT_EQ(asked, c.written ? (std::vector<std::string>{"save", "confirm"})
+                                   : (std::vector<std::string>{"save", "confirm", "save"}));
+        EXPECT_EQ(w.dialogs.requests[1].text,
+                  "farm.crs already exists.\nDo you want to replace it?");
+        if (!c.written)
+            EXPECT_EQ(w.dialogs.requests[2].text, existing.string()); // the dialog starts there
+        EXPECT_EQ(testing::ReadAll(existing) != old, c.written);
+        EXPECT_EQ(w.form->windowTitle() != caption, c.written);
+        EXPECT_EQ(InfoJson(existing)["Descriptions"][0], c.written ? "Changed" : "Base plan");
+        EXPECT_FALSE(fs::exists(folder / c.typed));
+    }
+}
+
 // A folder the system refuses to write: a small file system mounted read-only.
 class ReadOnlyFolder {
 public:
