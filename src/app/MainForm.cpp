@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -787,6 +788,11 @@ void TMainForm::BitBtnPrintClick() {
             columns.push_back(InputSummaryColumn(column->ClientDataSet1, ++position, lists));
         TInputSummaryHeader header;
         header.scenario = CurrentScenario();
+        header.description =
+            QString::fromStdString(farm_.descriptions.at(std::size_t(header.scenario - 1)));
+        header.township = scenarioBar_->DBEdit1()->text();
+        header.range = scenarioBar_->DBEdit2()->text();
+        header.meridian = scenarioBar_->DBEdit3()->text();
         const int soilTypeIndex = farm_.soilTypeIndex[0];
         if (soilTypeIndex >= 0)
             header.soilType = QString::fromLatin1(kSoilTypes.at(std::size_t(soilTypeIndex)).data());

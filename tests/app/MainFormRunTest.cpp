@@ -6,6 +6,7 @@
 #include "analysis/ScenarioForm.h"
 #include "app/MainForm.h"
 #include "app/RunPlan.h"
+#include "app/ScenarioBar.h"
 #include "app/StatusBar.h"
 #include "data/DmRisk.h"
 #include "data/NumberFormat.h"
@@ -335,8 +336,17 @@ TEST_F(MainFormRunTest, NewcomersPlanRunsLikeTheCommandLine) {
     EXPECT_EQ(analysis.StringGrid1->item(23, 1)->text(), QString());
 }
 
-// "Print" previews the input summary of the fields on screen, with the results of their run.
+// "Print" previews the input summary of the fields on screen, with the results of their run,
+// under the scenario's description and the farm's location and soil type.
 TEST_F(MainFormRunTest, PrintShowsTheInputSummaryOfTheFieldsOnScreen) {
+    TScenarioBar& bar = *form.ScenarioBar();
+    Type(bar.DBEdit1(), QStringLiteral("1"));
+    Type(bar.DBEdit2(), QStringLiteral("2"));
+    Type(bar.DBEdit3(), QStringLiteral("4"));
+    Type(bar.EditScenarioDescription(), QStringLiteral("Wheat after peas"));
+    ASSERT_TRUE(dialogs.requests.empty()) << dialogs.requests[0].text;
+    const QString soilType = bar.ComboBoxSoilType()->currentText();
+    ASSERT_FALSE(soilType.isEmpty());
     const std::vector<int> crops = PlainCrops();
     ASSERT_GE(crops.size(), 2u);
     Plan(1, crops[0], {100, {50, 50, 50}, {4, 4, 4}});
@@ -352,6 +362,11 @@ TEST_F(MainFormRunTest, PrintShowsTheInputSummaryOfTheFieldsOnScreen) {
         if (op.kind == TDrawOp::Kind::Text)
             texts << op.text;
     EXPECT_TRUE(texts.contains("Summary of Input Data"));
+    for (const QString& heading :
+         {QStringLiteral("Scenario # 1: Wheat after peas"), QStringLiteral("Township: 1"),
+          QStringLiteral("Range: 2"), QStringLiteral("Meridian: 4"),
+          QStringLiteral("Soil Type: ") + soilType})
+        EXPECT_TRUE(texts.contains(heading)) << heading.toStdString();
     EXPECT_TRUE(texts.contains("Field #2 "));
     EXPECT_FALSE(texts.contains("Field #3 "));
     EXPECT_TRUE(texts.contains("200.00 ")); // field 1's contribution margin per acre
