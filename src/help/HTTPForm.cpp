@@ -154,36 +154,41 @@ TPageBrowser* THTTPForm::ActiveFrame() const {
     return view_->Frames().empty() ? nullptr : view_->Frames().back();
 }
 
+// A click is no place for an exception: whatever cannot be followed is reported in the error box
+// and the view stays as it was.
 void THTTPForm::FrameLinkClicked(TPageBrowser* frame, const QUrl& clicked) {
-    const LinkRequest link = SplitMarkedLink(clicked);
+    try {
+        followLink(frame, SplitMarkedLink(clicked));
+    } catch (const std::exception& e) {
+        dialogs_.Message(MessageKind::Error, "Error", e.what());
+    }
+}
+
+void THTTPForm::followLink(TPageBrowser* frame, const LinkRequest& link) {
     if (!IsBuiltInPage(link.address)) {
         openLink_(link.address); // mailto:, http: and the like belong to the system
         return;
     }
-    const bool samePage = link.address.path().isEmpty();
-    if (link.target == QLatin1String("_blank") || link.target == QLatin1String("_top")) {
-        if (!samePage) {
-            // A click is no place for an exception: a page that is not there is reported.
-            try {
-                LoadRes(ResAddressOf(link.address));
-            } catch (const std::exception& e) {
-                dialogs_.Message(MessageKind::Error, "Error", e.what());
-            }
-            return;
-        }
-    }
-    TPageBrowser* into = link.target.isEmpty() ? frame : view_->Frame(link.target);
-    if (!into)
-        into = frame;
-    const QUrl source = samePage
-                            ? into->source().adjusted(QUrl::RemoveFragment).resolved(link.address)
-                            : ResourceUrl(ResAddressOf(link.address));
-    if (source.isEmpty()) {
-        dialogs_.Message(MessageKind::Error, "Error",
-                         ("Can't find resource: " + link.address.toString()).toStdString());
+    if (link.address.path().isEmpty()) { // an anchor of the page the frame shows
+        TPageBrowser* into = link.target.isEmpty() ? frame : view_->Frame(link.target);
+        if (!into)
+            into = frame;
+        loadFrame(into, into->source().adjusted(QUrl::RemoveFragment).resolved(link.address));
+        remember();
         return;
     }
-    loadFrame(into, source);
+    const QString address = ResAddressOf(link.address);
+    const QString html = ReadHtmlResource(address); // throws when there is no such page
+    // "_blank" replaces the whole view, and so does a frame set: a frame holds one page.
+    if (link.target == QLatin1String("_blank") || link.target == QLatin1String("_top") ||
+        ParseFrameSet(html)) {
+        LoadRes(address);
+        return;
+    }
+    if (!IsPageResource(address))
+        throw std::runtime_error(("Can't load resource: " + address).toStdString());
+    TPageBrowser* into = link.target.isEmpty() ? frame : view_->Frame(link.target);
+    loadFrame(into ? into : frame, ResourceUrl(address));
     remember();
 }
 

@@ -6,6 +6,7 @@
 // the right-hand frame with a header and footer on every page.
 
 #include "app/core/Dialogs.h"
+#include "help/FrameSet.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -106,6 +107,7 @@ private:
     void showPageSet(const QString& address);
     void loadFrame(TPageBrowser* frame, const QUrl& source);
     void FrameLinkClicked(TPageBrowser* frame, const QUrl& clicked);
+    void followLink(TPageBrowser* frame, const LinkRequest& link);
     ViewState currentView() const;
     void restore(const ViewState& view);
     void remember();

@@ -60,13 +60,20 @@ protected:
     void ClickLink(TPageBrowser* frame, const QString& text) {
         ASSERT_TRUE(frame);
         frame->resize(600, 500);
+        // The first occurrence of the text that is a link (a named anchor is none).
         QTextCursor middle(frame->document());
-        for (QTextCursor found = frame->document()->find(text); !middle.charFormat().isAnchor();
+        for (QTextCursor found = frame->document()->find(text);;
              found = frame->document()->find(text, found)) {
             ASSERT_FALSE(found.isNull()) << "no link " << text.toStdString();
             middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+            if (!middle.charFormat().anchorHref().isEmpty())
+                break;
         }
+        // Scrolled into sight first, as the user would.
+        frame->setTextCursor(middle);
+        frame->ensureCursorVisible();
         const QPoint at = frame->cursorRect(middle).center();
+        ASSERT_FALSE(frame->anchorAt(at).isEmpty()) << "link out of sight: " << text.toStdString();
         QTest::mouseClick(frame->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
@@ -211,6 +218,19 @@ TEST_F(HTTPFormTest, BlankLinksReplaceTheWholeView) {
     ClickLink(form.View()->Frames().front(), QStringLiteral("Input Help"));
     EXPECT_EQ(form.CurrentAddress(), "res:///HelpInput");
     EXPECT_EQ(Shown("RightWin"), "INPUTOVERVIEW");
+}
+
+// The guide's own "input help" link has no target, but a frame holds one page: the input help's
+// frame set replaces the whole view, and Back brings the guide again.
+TEST_F(HTTPFormTest, ALinkToAFrameSetReplacesTheWholeView) {
+    form.LoadRes(QStringLiteral("res:///HelpUserGuide.htm"));
+    ClickLink(Frame("RightWin"), QStringLiteral("input help"));
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_EQ(form.CurrentAddress(), "res:///HelpInput");
+    EXPECT_EQ(FramePages(form), QStringList({"INPUTCOL", "INPUTOVERVIEW"}));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Tillwise$ Input - ") + kTitle);
+    form.GoBack();
+    EXPECT_EQ(FramePages(form), QStringList({"USERGUIDECOL", "USERGUIDE"}));
 }
 
 TEST_F(HTTPFormTest, MailAndWebLinksGoToTheSystem) {
