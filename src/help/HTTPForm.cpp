@@ -286,7 +286,13 @@ int THTTPForm::Print() {
     const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
     const int to = printer.toPage() > 0 ? printer.toPage() : kLastPrintablePage;
     const PageDecoration decoration{documentTitle_, currentAddress_, Title, QDate::currentDate()};
-    return int(PrintDocumentPages(*frame->document(), printer, decoration, from, to).size());
+    try {
+        return int(PrintDocumentPages(*frame->document(), printer, decoration, from, to).size());
+    } catch (const std::runtime_error&) {
+        const QString where =
+            printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        throw std::runtime_error(("Can't print to " + where).toStdString());
+    }
 }
 
 QMenu* THTTPForm::ContextMenuFor(TPageBrowser* frame) {

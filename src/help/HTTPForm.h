@@ -71,7 +71,8 @@ public:
 
     // Prints the right-hand frame (or the only one). The setup asks for the printer and the
     // page range and says whether to print; the default is the system's print dialog. Returns
-    // the number of pages printed.
+    // the number of pages printed; throws "Can't print to " + the file or printer when it cannot
+    // be printed on (the tool bar's Print shows it in the error box).
     using PrintSetup = std::function<bool(QPrinter& printer)>;
     void SetPrintSetup(PrintSetup setup) { printSetup_ = std::move(setup); }
     int Print();

@@ -74,8 +74,8 @@ std::vector<PrintedPage> PrintDocumentPages(const QTextDocument& document,
     const QString date = QString::fromStdString(FormatDate(
         "MMM D, YYYY", decoration.date.year(), decoration.date.month(), decoration.date.day()));
     QPainter painter(&device);
-    if (!painter.isActive())
-        return printed; // the device cannot be printed on: nothing is
+    if (!painter.isActive()) // a file that cannot be written, a printer that went away
+        throw std::runtime_error("The pages cannot be printed there.");
     painter.setFont(DecorationFont());
     const QFontMetricsF metrics(painter.font(), &device);
     for (int number = std::max(from, 1); number <= std::min(to, pages); ++number) {
@@ -120,10 +120,11 @@ int PrintUserGuide(const QString& pdfPath, const QDate& date) {
     const PageDecoration decoration{
         QStringLiteral("Tillwise$ User Guide"), QStringLiteral("res:///HelpUserGuide.htm"),
         QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020) "), date};
-    const int pages = int(PrintDocumentPages(guide, pdf, decoration, 1, 9999).size());
-    if (pages == 0)
+    try {
+        return int(PrintDocumentPages(guide, pdf, decoration, 1, 9999).size());
+    } catch (const std::runtime_error&) {
         throw std::runtime_error(("Can't write " + pdfPath).toStdString());
-    return pages;
+    }
 }
 
 } // namespace tillwise

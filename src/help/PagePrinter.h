@@ -29,8 +29,8 @@ struct PrintedPage {
 // The address as the header shows it: "res:///HelpUserGuide.htm" -> "HelpUserGuide".
 QString HeaderAddress(const QString& address);
 // Prints pages `from` to `to` (1-based, both included; pages past the end are skipped) of the
-// document onto the device, and says what went on each printed page (none when the device
-// cannot be painted on).
+// document onto the device, and says what went on each printed page. Throws std::runtime_error
+// when the device cannot be painted on.
 std::vector<PrintedPage> PrintDocumentPages(const QTextDocument& document,
                                             QPagedPaintDevice& device,
                                             const PageDecoration& decoration, int from, int to);

@@ -343,6 +343,21 @@ TEST_F(HelpPrintTest, OnlyTheRightFrameIsPrinted) {
     EXPECT_EQ(form.Print(), 0);
 }
 
+// A file that cannot be written is no success: Print says where it could not print.
+TEST_F(HelpPrintTest, AFileThatCannotBeWrittenIsReported) {
+    form.LoadRes(QStringLiteral("res:///HelpInput.htm"));
+    pdf = dir.filePath(QStringLiteral("no/such/folder/printed.pdf"));
+    form.SetPrintSetup([this](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    form.PrintAction()->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, MessageKind::Error);
+    EXPECT_EQ(QString::fromStdString(dialogs.requests[0].text), "Can't print to " + pdf);
+}
+
 TEST(HelpPagePrinter, EveryPageCarriesTitleAddressDateAndNumber) {
     QTemporaryDir dir;
     QPdfWriter pdf(dir.filePath(QStringLiteral("guide.pdf")));
