@@ -235,6 +235,7 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
         return farm_.soilTypeIndex[0] >= 0 && farm_.riskAreaIndex[0] >= 0;
     };
     crops_->SoilTypeIndex = [this] { return farm_.soilTypeIndex[0]; };
+    crops_->FarmTRW = [this] { return farm_.TRW; };
     // Until the columns exist at the first showing, a scenario change has nothing to move.
     scenarioBar_->SetWindowSide(
         {.save = [this] { return crops_->Count() == 0 || crops_->SaveDataSet(); },

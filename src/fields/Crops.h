@@ -63,10 +63,10 @@ public:
     // Told to the window: the active row moved from `oldRow` to `newRow` (labels, scroll sync).
     std::function<void(int oldRow, int newRow)> OnActiveRowChanged;
 
-    // The farm's land location code, which keys the insurance rates (0: none set). The window
-    // tells it whenever the location changes; premiums already computed stay as they are.
-    void SetTRW(int trw) { trw_ = trw; }
-    int TRW() const { return trw_; }
+    // Told by the window: the farm's land location code, which keys the insurance rates (0: none
+    // set). Asked when a premium is worked out; premiums already computed stay as they are.
+    std::function<int()> FarmTRW = [] { return 0; };
+    int TRW() const { return FarmTRW(); }
 
     TdmRisk& Data() const { return *dm_; }
     IDialogs& Dialogs() const { return *dialogs_; }
@@ -123,7 +123,6 @@ private:
 
     TdmRisk* dm_;
     IDialogs* dialogs_;
-    int trw_ = 0;
     // Owned here; guarded, since a window that goes first takes its children with it.
     std::vector<QPointer<TCropFrame>> list_;
 };

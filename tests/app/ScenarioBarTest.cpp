@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -171,6 +172,26 @@ TEST_F(ScenarioBarTest, TypedLocationGivesRiskAreaSoilTypeAndTheLandUsesOffered)
         EXPECT_GT(Column(1).DBLookupComboBoxCrop->count(), 1);
         EXPECT_TRUE(Column(1).isEnabled());
     }
+}
+
+// The premium is keyed by the location the user typed, not by one the columns were told once.
+TEST_F(ScenarioBarTest, TypedLocationKeysTheInsurancePremium) {
+    constexpr int kCanolaArg = 9;
+    constexpr int kStubble = 1;
+    TypeLocation("1", "1", "4");
+    TCropFrame& column = Column(1);
+    for (auto [box, code] : {std::pair{column.DBLookupComboBoxCrop, kCanolaArg},
+                             std::pair{column.DBLookupComboBoxSFI, kStubble}}) {
+        const int index = box->findData(code);
+        ASSERT_GE(index, 0) << code;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    QTest::mouseClick(column.DBCheckBoxCI, Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(column.DBCheckBoxCI->isChecked());
+    EXPECT_EQ(column.DBEditB(4)->text(), QStringLiteral("15.82"));
+    EXPECT_TRUE(column.DBEditB(4)->toolTip().isEmpty());
+    EXPECT_EQ(Asked(), std::vector<std::string>{});
 }
 
 TEST_F(ScenarioBarTest, LocationOffTheTableWarnsAndDisablesTheColumnsUntilFixed) {

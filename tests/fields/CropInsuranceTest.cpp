@@ -19,7 +19,7 @@ protected:
         riskAreaIndex = RiskAreaOffering({kAlfalfaSeed, kBarleyFeed, kCanolaArg}, true);
         ASSERT_GE(riskAreaIndex, 0);
         crops->RiskAreaChanged();
-        crops->SetTRW(kPublishedTrw);
+        crops->FarmTRW = [] { return kPublishedTrw; };
         crops->LoadDataSet(1);
         crops->SectionClick(2); // three fields
     }
@@ -172,7 +172,7 @@ TEST_F(CropInsuranceTest, NoRateAtTheFarmsLocationGivesNoPremiumAndSaysWhy) {
     };
     for (const Case& c : {Case{0, "land location is not set"}, Case{699999, "has no rate"}}) {
         SCOPED_TRACE(c.trw);
-        crops->SetTRW(c.trw);
+        crops->FarmTRW = [trw = c.trw] { return trw; };
         Choose(Column(1).DBLookupComboBoxCrop, kCanolaArg);
         Click(Column(1).DBCheckBoxCI);
         EXPECT_TRUE(Record(1).AsBoolean("Insurance"));
@@ -187,7 +187,7 @@ TEST_F(CropInsuranceTest, NoRateAtTheFarmsLocationGivesNoPremiumAndSaysWhy) {
         Click(Column(1).DBCheckBoxCI);
     }
     // A base coverage that is not a number counts as 0.
-    crops->SetTRW(kPublishedTrw);
+    crops->FarmTRW = [] { return kPublishedTrw; };
     Click(Column(1).DBCheckBoxCI);
     Erase(Column(1).DBEditCI);
     QTest::keyClicks(Column(1).DBEditCI, "x");
