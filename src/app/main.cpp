@@ -26,7 +26,8 @@ int main(int argc, char* argv[]) {
     tillwise::TMainForm window(
         dialogs, tillwise::ProgramPaths(QCoreApplication::applicationFilePath().toStdString()));
     dialogs.SetParent(&window);
-    window.show();
+    // The start-up's queued work is set up before the window shows: the first showing may hold
+    // the welcome screen, whose own event loop then runs it (the file opens behind the screen).
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1)
         QTimer::singleShot(0, &window,
@@ -41,7 +42,8 @@ int main(int argc, char* argv[]) {
     if (!screenshot.isEmpty())
         QTimer::singleShot(500, &window, [&window, screenshot] {
             window.grab().save(screenshot);
-            QApplication::exit(0); // ends without the save prompt
+            QApplication::exit(0); // ends every event loop, without the save prompt
         });
+    window.show();
     return QApplication::exec();
 }
