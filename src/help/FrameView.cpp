@@ -1,6 +1,7 @@
 #include "help/FrameView.h"
 
 #include "help/HelpPages.h"
+#include "help/SmoothPictures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -19,6 +20,7 @@ TPageBrowser::TPageBrowser(const QString& frameName, QWidget* parent)
     setOpenExternalLinks(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     viewport()->setMouseTracking(true);
+    TSmoothPictures::Install(*document());
     connect(this, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& address) { emit LinkClicked(this, address); });
 }
