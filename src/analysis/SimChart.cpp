@@ -332,43 +332,92 @@ void TSimChart::HorizontalValueGrid(const Plot& plot, double step) {
     const double x0 = plot.left + (0 - xMin) / range * plot.width;
     const double d = step / range * plot.width;
     const double labelY = plot.top + 1.025 * plot.height;
-    // Labels already written, as (tick position, left, right): a label that would run into the
-    // label of another tick is left out, so the numbers stay readable; its grid line stays.
-    struct Written {
-        double x, left, right;
+    // Every tick gets its grid line; the labels go on every tick, or when they would run into
+    // each other on every 2nd, 5th, 10th, ... tick counted from 0, so the numbers stay readable
+    // and evenly spaced.
+    struct Tick {
+        double x;
+        double index; // a whole number: the tick's value is index * step
     };
-    std::vector<Written> written;
-    auto tick = [&](double x, double value) {
-        ValueLine(x, plot.top, x, plot.top + 1.02 * plot.height);
-        // A label near the chart's right edge is moved left so the outer frame does not cut it.
-        const QString label = FormatDollars(value);
-        const double rightmost = plot.chartRight - 0.05 * plot.chartWidth / 9.0;
-        const double halfWidth = prn->GetTextWidthInches(label) / 2;
-        const double centre = std::min(x, rightmost - halfWidth);
-        const double gap = 0.3 * halfWidth / std::max<int>(1, label.size());
-        for (const Written& w : written)
-            if (std::abs(w.x - x) > 1e-9 && centre - halfWidth - gap < w.right &&
-                centre + halfWidth + gap > w.left)
-                return;
-        written.push_back({x, centre - halfWidth, centre + halfWidth});
-        prn->WriteLineCenterToX(centre, labelY, label);
-    };
+    std::vector<Tick> ticks;
     // Ticks at 0, step, 2 step, ... right of the plot's left edge. The count starts near xMin
     // rather than at 0, so a range far from 0 costs no empty turns.
     const double first = std::max(0.0, std::floor(xMin / step) - 1);
     for (double i = first; i * step < xMax; ++i) {
         const double x = x0 + i * d;
         if (x > plot.left)
-            tick(x, i * step);
+            ticks.push_back({x, i});
     }
     // Ticks at 0, -step, -2 step, ... while they stay in the range (0 again, when it is in it).
     // When every value is below 0, the first of them lie right of the plot, past the chart's
     // frame: those are not drawn.
-    int i = 0;
+    double i = 0;
     for (double v = xMin; v < 0; v += step, ++i) {
         const double x = x0 - i * d;
         if (x <= plot.left + plot.width + 1e-9)
-            tick(x, -(i * step));
+            ticks.push_back({x, -i});
+    }
+    // A label stands centred under its tick, moved left near the chart's right edge so the
+    // outer frame does not cut it.
+    struct Label {
+        QString text;
+        double centre, halfWidth;
+    };
+    const double rightmost = plot.chartRight - 0.05 * plot.chartWidth / 9.0;
+    auto labelOf = [&](const Tick& t) {
+        const QString text = FormatDollars(t.index * step);
+        const double halfWidth = prn->GetTextWidthInches(text) / 2;
+        return Label{text, std::min(t.x, rightmost - halfWidth), halfWidth};
+    };
+    std::vector<Label> labels;
+    labels.reserve(ticks.size());
+    for (const Tick& t : ticks)
+        labels.push_back(labelOf(t));
+    // Whether the labels of every `stride`-th tick keep at least a blank between each other (two
+    // labels of one tick, the 0 drawn twice, stand on each other by design).
+    const double gap = prn->GetTextWidthInches(QStringLiteral(" "));
+    auto labelled = [](const Tick& t, double stride) { return std::fmod(t.index, stride) == 0; };
+    auto standApart = [&](double stride) {
+        std::vector<std::pair<double, double>> spans; // left and right, with half the gap
+        std::vector<double> xs;
+        for (std::size_t k = 0; k < ticks.size(); ++k) {
+            if (!labelled(ticks[k], stride))
+                continue;
+            const Label& l = labels[k];
+            spans.push_back({l.centre - l.halfWidth - gap / 2, l.centre + l.halfWidth + gap / 2});
+            xs.push_back(ticks[k].x);
+        }
+        std::vector<std::size_t> order(spans.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return spans[a].first < spans[b].first; });
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const std::size_t a = order[k - 1], b = order[k];
+            if (std::abs(xs[a] - xs[b]) > 1e-9 && spans[b].first < spans[a].second)
+                return false;
+        }
+        return true;
+    };
+    double largest = 0;
+    for (const Tick& t : ticks)
+        largest = std::max(largest, std::abs(t.index));
+    double stride = 1, decade = 1;
+    while (!standApart(stride) && stride <= largest) {
+        if (stride == decade)
+            stride = 2 * decade;
+        else if (stride == 2 * decade)
+            stride = 5 * decade;
+        else
+            stride = decade *= 10;
+    }
+    // A chart too narrow for two labels names its first tick alone.
+    const bool firstOnly = std::none_of(ticks.begin(), ticks.end(),
+                                        [&](const Tick& t) { return labelled(t, stride); });
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        ValueLine(ticks[k].x, plot.top, ticks[k].x, plot.top + 1.02 * plot.height);
+        if (firstOnly ? k == 0 : labelled(ticks[k], stride))
+            prn->WriteLineCenterToX(labels[k].centre, labelY, labels[k].text);
     }
 }
 

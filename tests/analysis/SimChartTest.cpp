@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tillwise {
 namespace {
@@ -114,11 +115,34 @@ TEST_F(ChartFixture, AxisFromZeroTo95000HasTicksFrom10000To90000AndNoneAtZero) {
     EXPECT_EQ(labels[0]->font.size, 7);
 }
 
+// The dollars a tick label names ("-$20,000" is -20000).
+double LabelValue(const QString& text) {
+    QString digits = text;
+    digits.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+    return digits.toDouble();
+}
+
+// The labels left out where they would run into each other leave the others evenly spaced:
+// every tick, or every 2nd, 5th, ... counted from $0. `labels` in the order of their positions.
+void ExpectEvenlySpaced(const std::vector<const TDrawOp*>& labels) {
+    std::vector<double> values;
+    for (const TDrawOp* label : labels)
+        if (values.empty() || LabelValue(label->text) != values.back())
+            values.push_back(LabelValue(label->text));
+    ASSERT_GE(values.size(), 2u);
+    const double spacing = values[1] - values[0];
+    for (std::size_t i = 2; i < values.size(); ++i)
+        EXPECT_DOUBLE_EQ(values[i] - values[i - 1], spacing)
+            << values[i - 1] << " to " << values[i];
+    for (const double value : values)
+        EXPECT_DOUBLE_EQ(std::remainder(value, spacing), 0) << value;
+}
+
 TEST_F(ChartFixture, TickLabelsNeitherRunIntoEachOtherNorPastTheChartsRightEdge) {
     // Ranges whose nice step puts labels about one label width apart, and a last tick close to
     // the chart's right edge.
     for (const auto& [low, high] : {std::pair{-77000.0, 131000.0}, std::pair{-310000.0, 590000.0},
-                                    std::pair{0.0, 1234567.0}}) {
+                                    std::pair{0.0, 1234567.0}, std::pair{0.0, 171000.0}}) {
         results.Run(1, low, high);
         Draw(1, 9, 6);
         const double plotTop = Y + 0.1 * H, plotHeight = 0.8 * H;
@@ -128,11 +152,15 @@ TEST_F(ChartFixture, TickLabelsNeitherRunIntoEachOtherNorPastTheChartsRightEdge)
                   [](const TDrawOp* a, const TDrawOp* b) { return a->x1 < b->x1; });
         for (std::size_t i = 0; i < labels.size(); ++i) {
             EXPECT_LE(labels[i]->x1 + labels[i]->width, X + W) << labels[i]->text.toStdString();
+            // At least a blank between two labels.
+            printer.SetFontInfo(labels[i]->font);
+            const double blank = printer.GetTextWidthInches(" ");
             if (i > 0 && labels[i]->text != labels[i - 1]->text)
-                EXPECT_LT(labels[i - 1]->x1 + labels[i - 1]->width, labels[i]->x1)
+                EXPECT_LE(labels[i - 1]->x1 + labels[i - 1]->width + blank, labels[i]->x1)
                     << labels[i - 1]->text.toStdString() << " runs into "
                     << labels[i]->text.toStdString();
         }
+        ExpectEvenlySpaced(labels);
         printer.NewPage();
     }
 }
@@ -309,6 +337,32 @@ TEST_F(ChartFixture, RiskReturnRangesEndOneGridStepPastTheLargestValues) {
         const double plotLeft = X + 0.18 * W, plotTop = Y + 0.1 * H;
         EXPECT_LT(marker->x1 + marker->width, plotLeft + 0.8 * W) << width;
         EXPECT_GT(marker->y1, plotTop) << width;
+    }
+}
+
+// Two plans of about $160,000 spread on the comparison window's narrow left chart: the labels
+// that fit stand on every other grid line instead of wherever a gap happened to open.
+TEST_F(ChartFixture, RiskReturnLabelsOnANarrowChartStandEvenly) {
+    results.GMStd[1] = 151053;
+    results.GMMean[1] = 369351;
+    results.GMStd[2] = 159269;
+    results.GMMean[2] = 369815;
+    for (const double width : {3.5, 4.2, 5.0}) {
+        SCOPED_TRACE(width);
+        Draw(3, width, 4.9);
+        const double plotTop = Y + 0.1 * H, plotHeight = 0.78 * H;
+        auto labels = TextsAt(plotTop + 1.025 * plotHeight);
+        std::sort(labels.begin(), labels.end(),
+                  [](const TDrawOp* a, const TDrawOp* b) { return a->x1 < b->x1; });
+        ExpectEvenlySpaced(labels);
+        ASSERT_FALSE(labels.empty());
+        printer.SetFontInfo(labels[0]->font);
+        const double blank = printer.GetTextWidthInches(" ");
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_LE(labels[i - 1]->x1 + labels[i - 1]->width + blank, labels[i]->x1)
+                << labels[i - 1]->text.toStdString() << " runs into "
+                << labels[i]->text.toStdString();
+        printer.NewPage();
     }
 }
 
