@@ -271,6 +271,8 @@ void TChartForm::buildGrid() {
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setFrameShape(QFrame::NoFrame);
+        // The grid's face, so three lines of a description fit the row's 46 pixels.
+        memo->setFont(sgScenario->font());
         QPalette palette = memo->palette();
         palette.setColor(QPalette::Base, kSilver);
         memo->setPalette(palette);
@@ -364,8 +366,10 @@ void TChartForm::BitBtnClearClick() {
     grid_.ClearResults();
     ClearScenarioResults(engine_, summaries_);
     stamps_.fill({});
-    for (QPlainTextEdit* memo : DescriptionMemo)
+    for (QPlainTextEdit* memo : DescriptionMemo) {
         memo->clear();
+        memo->setToolTip({});
+    }
     RefreshCells();
     PanelChartResize();
     if (OnCleared)
@@ -375,7 +379,10 @@ void TChartForm::BitBtnClearClick() {
 
 void TChartForm::SetDescription(int scenario, const QString& text) {
     descriptions_.at(std::size_t(scenario - 1)) = text;
-    DescriptionMemo.at(std::size_t(scenario - 1))->setPlainText(text);
+    QPlainTextEdit* memo = DescriptionMemo.at(std::size_t(scenario - 1));
+    memo->setPlainText(text);
+    // A narrow column shows three lines of it; the whole text stands in the box's tip.
+    memo->setToolTip(text);
 }
 
 TAnalysisReportData TChartForm::ReportData() const {

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tillwise {
@@ -40,9 +42,10 @@ QLabel* LogoLabel(QWidget* parent, TLogoKind kind, int width, int height, const 
 
 } // namespace
 
-// Column 0 holds no text: its tags, item numbers and labels are drawn, at 1, 18 and 35 pixels
-// (results at 18). Columns 1 and 2: a bordered rectangle and the text right-aligned 5 pixels
-// from the right edge.
+// Column 0 holds no text: its tags, item numbers and labels are drawn at three indentations,
+// 1, 18 and 35 pixels (results at 18), each moved right as far as the grid's face needs so a
+// bold tag never runs into its number nor "14." into its label. Columns 1 and 2: a bordered
+// rectangle and the text right-aligned 5 pixels from the right edge.
 class TScenarioForm::LabelPainter final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -65,6 +68,12 @@ public:
             painter->restore();
             return;
         }
+        QFont boldFont = font;
+        boldFont.setBold(true);
+        const int numberX =
+            std::max(18, 1 + QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("(B)")) + 3);
+        const int labelX =
+            std::max(35, numberX + QFontMetrics(font).horizontalAdvance(QStringLiteral("14.")) + 4);
         auto at = [&](int x, const QString& text, bool bold) {
             font.setBold(bold);
             painter->setFont(font);
@@ -77,8 +86,9 @@ public:
             if (*r.tag)
                 at(1, QString::fromLatin1(r.tag), true);
             if (*r.number)
-                at(18, QString::fromLatin1(r.number), false);
-            at(row < kFirstResultSummaryRow ? 35 : 18, QString::fromLatin1(r.label), false);
+                at(numberX, QString::fromLatin1(r.number), false);
+            at(row < kFirstResultSummaryRow ? labelX : numberX, QString::fromLatin1(r.label),
+               false);
         }
         painter->restore();
     }
@@ -277,8 +287,10 @@ void TScenarioForm::SetDescription(int scenario, const QString& text) {
         Memo1->setPlainText(text);
 }
 
+// The 28 rows share the panel's height. The grid draws no lines between rows (each cell draws
+// its own border), so a row takes its whole share, the line included.
 void TScenarioForm::Panel2Resize() {
-    const int height = (Panel2->height() - 1) / kGridRows - 1;
+    const int height = (Panel2->height() - 2 * StringGrid1->frameWidth()) / kGridRows;
     for (int row = 0; row < kGridRows; ++row)
         StringGrid1->setRowHeight(row, std::max(1, height));
 }

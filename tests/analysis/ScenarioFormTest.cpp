@@ -120,7 +120,10 @@ TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurve
 TEST_F(ScenarioFormFixture, RowsShareTheGridsHeightAndADescriptionEditShowsAtOnce) {
     form.resize(1100, 700);
     QApplication::processEvents();
-    EXPECT_EQ(form.StringGrid1->rowHeight(5), (form.Panel2->height() - 1) / 28 - 1);
+    // The rows fill the grid: less than a pixel per row is left below the last one.
+    const int left = form.StringGrid1->viewport()->height() - 28 * form.StringGrid1->rowHeight(5);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 28);
     form.SelectScenario(2);
     form.SetDescription(2, "Wheat, peas and canola");
     EXPECT_EQ(form.Memo1->toPlainText(), "Wheat, peas and canola");
