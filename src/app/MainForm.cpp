@@ -73,6 +73,8 @@ constexpr int kColumnTop = 6;
 
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kTeal(0x00, 0x80, 0x80);
+// Text of the field columns while the farm's location disables them.
+const QColor kDisabledColumnText(0x5a, 0x5a, 0x5a);
 
 // Button captions: "\r" breaks the line.
 constexpr const char* kRunCaption = "Run\rSimulation";
@@ -288,9 +290,20 @@ int TMainForm::CurrentScenario() const {
 }
 
 // Every column, shown or not, so a field opened later cannot take input the location forbids.
+// While the location keeps them disabled, the figures stay readable on their coloured inputs:
+// the style's pale disabled text would all but vanish on aqua and green.
 void TMainForm::EnableColumns(bool enabled) {
-    for (int i = 0; i < crops_->Count(); ++i)
-        crops_->Crop(i)->setEnabled(enabled);
+    const QPalette& area = columnArea_->palette();
+    for (int i = 0; i < crops_->Count(); ++i) {
+        TCropFrame* column = crops_->Crop(i);
+        QPalette p = column->palette();
+        for (const QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role,
+                       enabled ? area.color(QPalette::Disabled, role) : kDisabledColumnText);
+        column->setPalette(p);
+        column->setEnabled(enabled);
+    }
 }
 
 // The 32 columns under their header sections, scenario 1 loaded with at least its first two

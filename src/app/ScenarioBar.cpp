@@ -212,9 +212,11 @@ void TScenarioBar::LoadColumns() {
 }
 
 void TScenarioBar::ShowDescription() {
-    // The edit shows the stored text, which is then stored again unchanged.
+    // The edit shows the stored text, which is then stored again unchanged; a text longer than the
+    // edit shows its beginning.
     editScenarioDescription_->setText(
         QString::fromStdString(farm_.descriptions[CurrentScenario() - 1]));
+    editScenarioDescription_->setCursorPosition(0);
 }
 
 void TScenarioBar::EditScenarioDescriptionChange() {

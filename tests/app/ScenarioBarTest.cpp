@@ -22,6 +22,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace tillwise {
@@ -34,6 +36,20 @@ constexpr int kGreyWooded = 3;
 constexpr const char* kOffTable[] = {"100", "1", "4"};
 constexpr const char* kNotFoundText =
     "\rPlease check the land location(TRM) ,\rit is not in Plenvar crop coverage area.";
+
+// The contrast ratio of two colours by their relative luminance: 1 for equal colours, 21 for
+// black on white; text wants at least 4.5.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 class ScenarioBarTest : public ::testing::Test {
 protected:
@@ -211,6 +227,16 @@ TEST_F(ScenarioBarTest, LocationOffTheTableWarnsAndDisablesTheColumnsUntilFixed)
     EXPECT_FALSE(Column(2).isEnabled());
     EXPECT_EQ(Column(1).DBLookupComboBoxCrop->findData(2), -1); // no crop offered
     EXPECT_EQ(Acres(1), 160);                                   // nothing lost
+    // The figures kept stay readable on their coloured inputs.
+    const auto inputs = Column(1).findChildren<QLineEdit*>();
+    ASSERT_FALSE(inputs.empty());
+    for (const QLineEdit* input : inputs) {
+        const QPalette& p = input->palette();
+        EXPECT_GE(Contrast(p.color(QPalette::Disabled, QPalette::Text),
+                           p.color(QPalette::Disabled, QPalette::Base)),
+                  4.5)
+            << input->accessibleName().toStdString();
+    }
 
     dialogs.requests.clear();
     Type(bar.DBEdit1(), QStringLiteral("1"));
@@ -219,6 +245,9 @@ TEST_F(ScenarioBarTest, LocationOffTheTableWarnsAndDisablesTheColumnsUntilFixed)
     EXPECT_TRUE(Column(1).isEnabled());
     EXPECT_EQ(form.Farm().riskAreaIndex[0], 3);
     EXPECT_EQ(Acres(1), 160);
+    // Inputs a column disables by its own rules look as the style draws them again.
+    EXPECT_EQ(inputs.front()->palette().color(QPalette::Disabled, QPalette::Text),
+              form.ColumnArea()->palette().color(QPalette::Disabled, QPalette::Text));
 }
 
 TEST_F(ScenarioBarTest, LocationEditsTakeDigitsAndTheTableRefusesValuesOutOfRange) {
@@ -375,6 +404,7 @@ TEST_F(ScenarioBarTest, DescriptionIsStoredAsTypedCutToFiftyCharacters) {
     Type(bar.EditScenarioDescription(), QStringLiteral("Cash rent"));
     SwitchTo(1);
     EXPECT_EQ(bar.EditScenarioDescription()->text(), sixty.left(50));
+    EXPECT_EQ(bar.EditScenarioDescription()->cursorPosition(), 0); // its beginning in sight
     EXPECT_EQ(form.Farm().descriptions[1], "Cash rent");
 }
 
