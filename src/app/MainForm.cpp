@@ -188,6 +188,9 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     // The data module with the built-in tables; its crop and land use lists follow the farm's
     // risk area (or, while a file is read, the risk area the file names).
     dm_ = std::make_unique<TdmRisk>([](std::string_view name) { return BuiltInTablePacket(name); });
+    // The insurance rate table is read on a helper thread while the window is built; a premium
+    // asked for before it is ready waits for it.
+    dm_->LoadRatesInBackground();
     dm_->SetRiskAreaIndexSource(
         [this] { return unitRiskAreaIndex_.value_or(farm_.riskAreaIndex[0]); });
     // The label panel is as wide as its longest label needs (plus the room of the help marker),

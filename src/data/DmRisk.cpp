@@ -12,20 +12,19 @@ namespace {
 constexpr int kFieldsPerScenario = 32;
 }
 
-TdmRisk::TdmRisk(const PacketSource& packets) : riskAreaIndex_([] { return -1; }) {
-    LoadBuiltIn(cdsCrops, "cdsCrops", packets);
-    LoadBuiltIn(cdsSFI, "cdsSFI", packets);
-    LoadBuiltIn(cdsCLevel, "cdsCLevel", packets);
-    LoadBuiltIn(cdsCIPrice, "cdsCIPrice", packets);
-    LoadBuiltIn(cdsPYMatrix, "cdsPYMatrix", packets);
-    LoadBuiltIn(cdsVCost, "cdsVCost", packets);
-    LoadBuiltIn(cdsCIRates, "cdsCIRates", packets);
-    LoadBuiltIn(cdsTRWRA, "cdsTRWRA", packets);
+TdmRisk::TdmRisk(PacketSource packets)
+    : packets_(std::move(packets)), riskAreaIndex_([] { return -1; }) {
+    LoadBuiltIn(cdsCrops, "cdsCrops");
+    LoadBuiltIn(cdsSFI, "cdsSFI");
+    LoadBuiltIn(cdsCLevel, "cdsCLevel");
+    LoadBuiltIn(cdsCIPrice, "cdsCIPrice");
+    LoadBuiltIn(cdsPYMatrix, "cdsPYMatrix");
+    LoadBuiltIn(cdsVCost, "cdsVCost");
+    LoadBuiltIn(cdsTRWRA, "cdsTRWRA");
 
     cdsCrops.SetLookupKey({"Code"});
     cdsCIPrice.SetLookupKey({"CropCode"});
     cdsPYMatrix.SetLookupKey({"Code1", "Code2"});
-    cdsCIRates.SetLookupKey({"CropCode", "TRW"});
     cdsTRWRA.SetLookupKey({"TRW"});
 
     // Whatever coverage levels the packet held, the list is exactly these four.
@@ -56,10 +55,41 @@ TdmRisk::TdmRisk(const PacketSource& packets) : riskAreaIndex_([] { return -1; }
     cdsRisk.SetLookupKey({"ScenarioID", "FieldID"});
 }
 
-void TdmRisk::LoadBuiltIn(TTable& table, std::string_view name, const PacketSource& packets) {
+TdmRisk::~TdmRisk() {
+    if (ratesLoader_.joinable())
+        ratesLoader_.join();
+}
+
+void TdmRisk::LoadBuiltIn(TTable& table, std::string_view name) {
     DefineBuiltInTable(table, name);
-    const std::vector<std::uint8_t> packet = packets(name);
+    const std::vector<std::uint8_t> packet = packets_(name);
     ReadDataPacket(table, packet);
+}
+
+// The table is only touched inside the once call until it has returned, and every use goes
+// through the once flag first, so the helper thread and the users never meet on it.
+void TdmRisk::LoadRates() {
+    std::call_once(ratesLoaded_, [this] {
+        try {
+            LoadBuiltIn(rates_, "cdsCIRates");
+            rates_.SetLookupKey({"CropCode", "TRW"});
+        } catch (...) {
+            // Kept for every use to report; no use gets to see the table then.
+            ratesFailure_ = std::current_exception();
+        }
+    });
+}
+
+void TdmRisk::LoadRatesInBackground() {
+    std::call_once(ratesLoaderStarted_,
+                   [this] { ratesLoader_ = std::thread([this] { LoadRates(); }); });
+}
+
+TTable& TdmRisk::cdsCIRates() {
+    LoadRates();
+    if (ratesFailure_)
+        std::rethrow_exception(ratesFailure_);
+    return rates_;
 }
 
 void TdmRisk::SetRiskAreaIndexSource(std::function<int()> source) {
@@ -86,7 +116,7 @@ bool TdmRisk::FindPYMatrix(int code1, int code2) {
     return cdsPYMatrix.FindKey(code1, code2);
 }
 bool TdmRisk::FindCIRates(int cropCode, int trw) {
-    return cdsCIRates.FindKey(cropCode, trw);
+    return cdsCIRates().FindKey(cropCode, trw);
 }
 bool TdmRisk::FindTRWRA(int trw) {
     return cdsTRWRA.FindKey(trw);

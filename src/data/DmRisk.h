@@ -8,9 +8,12 @@
 // Locate and keyed lookup alike.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/RiskTables.h"
@@ -23,10 +26,14 @@ public:
     // Gives the data packet of a built-in table by name.
     using PacketSource = std::function<std::vector<std::uint8_t>(std::string_view tableName)>;
 
-    // Start-up (DataModuleCreate): loads every built-in table from `packets`, creates the
+    // Start-up (DataModuleCreate): loads the built-in tables from `packets`, creates the
     // working tables and an empty store, and rebuilds cdsCLevel with its four rows. A damaged
-    // packet throws DataPacketError.
-    explicit TdmRisk(const PacketSource& packets);
+    // packet throws DataPacketError. The insurance rate table, by far the largest, is not read
+    // here (see cdsCIRates()); the module keeps `packets` for it, so whatever the source reads
+    // must outlive the module.
+    explicit TdmRisk(PacketSource packets);
+    // Waits for a load of the rate table still under way on its helper thread.
+    ~TdmRisk();
     TdmRisk(const TdmRisk&) = delete;
     TdmRisk& operator=(const TdmRisk&) = delete;
 
@@ -36,11 +43,21 @@ public:
     TTable cdsCIPrice{"cdsCIPrice"};
     TTable cdsPYMatrix{"cdsPYMatrix"};
     TTable cdsVCost{"cdsVCost"};
-    TTable cdsCIRates{"cdsCIRates"};
     TTable cdsTRWRA{"cdsTRWRA"};
     TTable cdsLocation{"cdsLocation"};
     TTable cdsMalt{"cdsMalt"};
     TTable cdsRisk{"cdsRisk"};
+
+    // --- The insurance rate table, read on demand -----------------------------------------------
+    // The rate table with its keyed lookup on (CropCode, TRW). The first use reads it from its
+    // packet, or waits for the load LoadRatesInBackground started; later uses find it ready. A
+    // damaged packet throws DataPacketError from this and every later use, and the other tables
+    // stay usable.
+    TTable& cdsCIRates();
+    // Starts reading the rate table on a helper thread of its own, so it is ready by the time a
+    // premium is asked for; the packet source is then called from that thread too. Does nothing
+    // when the table is read or being read.
+    void LoadRatesInBackground();
 
     // --- Risk area filters -------------------------------------------------------------------
     // The current risk area index (risk area - 1, -1 for none) as the main window holds it.
@@ -83,8 +100,17 @@ public:
     void StoreFromPacket(std::span<const std::uint8_t> packet);
 
 private:
-    void LoadBuiltIn(TTable& table, std::string_view name, const PacketSource& packets);
+    void LoadBuiltIn(TTable& table, std::string_view name);
+    // Reads the rate table once; a failure is kept for every use to report.
+    void LoadRates();
+
+    PacketSource packets_;
     std::function<int()> riskAreaIndex_;
+    TTable rates_{"cdsCIRates"};
+    std::once_flag ratesLoaded_;
+    std::exception_ptr ratesFailure_; // written inside the once call only
+    std::once_flag ratesLoaderStarted_;
+    std::thread ratesLoader_;
 };
 
 } // namespace tillwise

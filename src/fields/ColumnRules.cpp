@@ -53,9 +53,9 @@ std::string RateColumn(int coverageLevel, bool priceEndorsement) {
 }
 
 std::optional<double> NormalYield(TdmRisk& dm, int crop, int sfi, int trw) {
-    if (!dm.FindCIRates(InsuranceCropCode(crop, sfi), trw) || dm.cdsCIRates.IsNull("NormalYield"))
+    if (!dm.FindCIRates(InsuranceCropCode(crop, sfi), trw) || dm.cdsCIRates().IsNull("NormalYield"))
         return std::nullopt;
-    return dm.cdsCIRates.AsFloat("NormalYield");
+    return dm.cdsCIRates().AsFloat("NormalYield");
 }
 
 PremiumQuote QuotePremium(TdmRisk& dm, int crop, int sfi, int coverageLevel, bool priceEndorsement,
@@ -72,12 +72,12 @@ PremiumQuote QuotePremium(TdmRisk& dm, int crop, int sfi, int coverageLevel, boo
                                          "on irrigated land at the farm's land location."
                                        : "No premium: crop insurance has no rate for this crop "
                                          "at the farm's land location."};
-    if (dm.cdsCIRates.IsNull(column))
+    if (dm.cdsCIRates().IsNull(column))
         return {0.0, priceEndorsement ? "No premium: the spring price endorsement has no rate at "
                                         "this coverage level."
                                       : "No premium: crop insurance has no rate for this crop at "
                                         "this coverage level."};
-    const double rate = dm.cdsCIRates.AsFloat(column) / 10000.0;
+    const double rate = dm.cdsCIRates().AsFloat(column) / 10000.0;
     if (!dm.FindCIPrice(code % kIrrigatedCodeOffset) || dm.cdsCIPrice.IsNull("SpringPrice"))
         return {0.0, "No premium: crop insurance has no spring price for this crop."};
     const double springPrice = dm.cdsCIPrice.AsFloat("SpringPrice");

@@ -272,7 +272,7 @@ TEST_F(ReferenceTables, RiskAreasAreConnectedRegionsInTheirPlaces) {
 // ------------------------------------------------------------------------------ CIRates
 
 TEST_F(ReferenceTables, InsuranceRatesCoverEveryCodeAndLocationWithThePublishedZeroCounts) {
-    const TTable& t = dm.cdsCIRates;
+    const TTable& t = dm.cdsCIRates();
     ASSERT_EQ(t.StoredRowCount(), 294800);
     std::map<int, int> areaOf;
     ForEachRow(dm.cdsTRWRA,
@@ -330,20 +330,20 @@ TEST_F(ReferenceTables, InsuranceTellingRows) {
     const char* fields[] = {"Base50", "Base60", "Base70", "Base80", "SPE60", "SPE70", "SPE80"};
     for (const auto& tr : rows) {
         ASSERT_TRUE(dm.FindCIRates(tr.code, 401001)) << tr.code;
-        EXPECT_EQ(dm.cdsCIRates.AsFloat("NormalYield"), tr.yield) << tr.code;
-        EXPECT_TRUE(dm.cdsCIRates.IsNull("SPE50"));
+        EXPECT_EQ(dm.cdsCIRates().AsFloat("NormalYield"), tr.yield) << tr.code;
+        EXPECT_TRUE(dm.cdsCIRates().IsNull("SPE50"));
         for (int k = 0; k < 7; ++k)
             if (tr.rates[k] >= 0)
-                EXPECT_EQ(dm.cdsCIRates.AsInteger(fields[k]), tr.rates[k]) << tr.code << fields[k];
+                EXPECT_EQ(dm.cdsCIRates().AsInteger(fields[k]), tr.rates[k]) << tr.code << fields[k];
     }
     ASSERT_TRUE(dm.FindCIRates(1032, 401001));
-    EXPECT_DOUBLE_EQ(dm.cdsCIRates.AsInteger("Base70") / 10000.0, 0.01);
+    EXPECT_DOUBLE_EQ(dm.cdsCIRates().AsInteger("Base70") / 10000.0, 0.01);
     EXPECT_FALSE(dm.FindCIRates(1032, 401099));
     EXPECT_FALSE(dm.FindCIRates(41, 401001));
 }
 
 TEST_F(ReferenceTables, InsuranceRatesBehaveLikeRates) {
-    const TTable& t = dm.cdsCIRates;
+    const TTable& t = dm.cdsCIRates();
     const int ny = t.FieldIndex("NormalYield"), b = t.FieldIndex("Base50");
     std::map<std::pair<int, int>, double> yield; // (code, trw)
     std::map<int, int> areaOf;

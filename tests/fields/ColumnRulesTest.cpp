@@ -43,7 +43,7 @@ TEST(ColumnRulesTest, PremiumQuoteAndWhyItIsZero) {
     }
     // Irrigated land: the rates of the crop code + 1000, the spring price of the crop.
     ASSERT_TRUE(dm.FindCIRates(1009, 401001));
-    const double irrigatedRate = dm.cdsCIRates.AsFloat("Base80") / 10000;
+    const double irrigatedRate = dm.cdsCIRates().AsFloat("Base80") / 10000;
     EXPECT_NEAR(QuotePremium(dm, 9, 3, 4, false, 50, 401001).premium,
                 10.21 * 50 * 0.8 * irrigatedRate, 1e-9);
     EXPECT_EQ(NormalYield(dm, 9, 1, 401001), 23.36876);

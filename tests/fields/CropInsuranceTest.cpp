@@ -49,8 +49,8 @@ TEST_F(CropInsuranceTest, PremiumIsSpringPriceTimesBaseCoverageCoverAndRate) {
     };
     // Irrigated canola: the rates and normal yield of code 1009, the spring price of code 9.
     ASSERT_TRUE(dm->FindCIRates(1009, kPublishedTrw));
-    const double irrigatedYield = std::round(dm->cdsCIRates.AsFloat("NormalYield") * 100) / 100;
-    const double irrigatedRate = dm->cdsCIRates.AsFloat("Base70") / 10000;
+    const double irrigatedYield = std::round(dm->cdsCIRates().AsFloat("NormalYield") * 100) / 100;
+    const double irrigatedRate = dm->cdsCIRates().AsFloat("Base70") / 10000;
     const QString irrigatedShown = QString::number(irrigatedYield, 'f', 2);
     const std::string irrigatedText = irrigatedShown.toStdString();
     for (const Case& c :
@@ -99,7 +99,7 @@ TEST_F(CropInsuranceTest, EveryChoiceReachesTheSameCropColumns) {
     Choose(Column(2).DBLookupComboBoxCrop, kCanolaArg);
     Choose(Column(3).DBLookupComboBoxCrop, kBarleyFeed);
     ASSERT_TRUE(dm->FindCIRates(kBarleyFeed, kPublishedTrw));
-    const double normalYield = dm->cdsCIRates.AsFloat("NormalYield");
+    const double normalYield = dm->cdsCIRates().AsFloat("NormalYield");
 
     // Ticking CI in one ticks it in the other, with the same coverage and base coverage.
     Click(Column(3).DBCheckBoxCI);

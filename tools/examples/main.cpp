@@ -172,7 +172,7 @@ private:
             const int code = f.crop + (f.sfi == 3 ? kIrrigatedCodeOffset : 0);
             if (dm_.FindCIRates(code, TRW)) {
                 // The base coverage is the normal yield, as shown to two decimals.
-                const double base = std::round(dm_.cdsCIRates.AsFloat("NormalYield") * 100) / 100;
+                const double base = std::round(dm_.cdsCIRates().AsFloat("NormalYield") * 100) / 100;
                 set("CoverageAdjustment", base);
                 B[4] = Premium(f.crop, base, *f.insurance);
             }
@@ -202,7 +202,7 @@ private:
         static constexpr std::array<int, 4> kPercent = {50, 60, 70, 80};
         const int percent = kPercent.at(static_cast<std::size_t>(insurance.coverageLevel - 1));
         const std::string rate = Numbered(insurance.spe ? "SPE" : "Base", percent);
-        const double rateValue = dm_.cdsCIRates.AsFloat(rate);
+        const double rateValue = dm_.cdsCIRates().AsFloat(rate);
         if (!dm_.FindCIPrice(crop))
             return 0;
         const double springPrice = dm_.cdsCIPrice.AsFloat("SpringPrice");
