@@ -338,42 +338,70 @@ void FieldMargins(const FieldPlan& plan, const double* yield, const double* pric
     }
 }
 
-// Every field's margins in iterations first..last.
+// The margins of fields first+1 .. first+count in iterations j0..j1: field first+k writes its
+// margins into rows 2k (contribution) and 2k + 1 (gross) of `margins`, column j - 1.
 void MarginLoopPart(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
-                    const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues,
-                    int first, int last) {
+                    const std::vector<CropAverages>& averages, TMatrix& margins, int first,
+                    int count, int j0, int j1) {
     const int h = static_cast<int>(plans.size());
-    for (int p = 1; p <= h; ++p) {
+    for (int p = first + 1; p <= first + count; ++p) {
         const FieldPlan& plan = plans[static_cast<std::size_t>(p - 1)];
         const CropAverages* crop =
             plan.insured ? &averages[static_cast<std::size_t>(plan.cropAverages)] : nullptr;
         const double* yield = engine.X[p];
         const double* price = engine.X[h + p];
-        double* cm = cmValues[p - 1];
-        double* gm = gmValues[p - 1];
+        double* cm = margins[2 * (p - 1 - first)];
+        double* gm = margins[2 * (p - 1 - first) + 1];
         if (plan.insured && plan.shareRent)
-            FieldMargins<true, true>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
+            FieldMargins<true, true>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
         else if (plan.insured)
-            FieldMargins<true, false>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
+            FieldMargins<true, false>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
         else if (plan.shareRent)
-            FieldMargins<false, true>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
+            FieldMargins<false, true>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
         else
-            FieldMargins<false, false>(plan, yield, price, crop, engine.Y, cm, gm, first, last);
+            FieldMargins<false, false>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
     }
 }
 
-// Iterations are independent of each other, so the threads take a share of them each, every one
-// going through all fields in column order.
+// Fields whose margins are held at once: 4 fields of 10 000 iterations take 640 KB, which stays
+// in the processor's cache between being written and being reduced.
+constexpr int kFieldsPerBlock = 4;
+
+// Every field's margins, added to the farm totals, and each field's mean and standard deviation
+// of them. Fields are taken a block at a time, in column order, so each farm total still
+// receives its fields' terms in column order. Within a block the threads take a share of the
+// iterations each (iterations are independent of each other), then two fields at a time are
+// reduced, their four rows' sums side by side, each row's in its own order.
 void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
-                const std::vector<CropAverages>& averages, TMatrix& cmValues, TMatrix& gmValues) {
+                const std::vector<CropAverages>& averages, std::vector<FieldResult>& results) {
     const int N = engine.N();
+    const int h = static_cast<int>(plans.size());
     TWorkPool& pool = engine.WorkPool();
     const int parts = pool.Threads();
-    pool.ForEach(parts, [&](int part) {
-        MarginLoopPart(engine, plans, averages, cmValues, gmValues, 1 + N * part / parts,
-                       N * (part + 1) / parts);
-    });
-    const int h = static_cast<int>(plans.size());
+    TMatrix margins; // every element read is written first
+    margins.ResizeForOverwrite(2 * std::min(kFieldsPerBlock, h), N);
+    for (int first = 0; first < h; first += kFieldsPerBlock) {
+        const int count = std::min(kFieldsPerBlock, h - first);
+        pool.ForEach(parts, [&](int part) {
+            MarginLoopPart(engine, plans, averages, margins, first, count, 1 + N * part / parts,
+                           N * (part + 1) / parts);
+        });
+        pool.ForEach((count + 1) / 2, [&](int pair) {
+            const int fields = std::min(2, count - 2 * pair);
+            const double* rows[4] = {};
+            for (int r = 0; r < 2 * fields; ++r)
+                rows[r] = margins[4 * pair + r];
+            double means[4], deviations[4];
+            MeansAndDeviations(rows, 2 * fields, N, means, deviations);
+            for (int k = 0; k < fields; ++k) {
+                FieldResult& r = results[static_cast<std::size_t>(first + 2 * pair + k)];
+                r.CM = means[2 * k];
+                r.CMSD = deviations[2 * k];
+                r.GM = means[2 * k + 1];
+                r.GMSD = deviations[2 * k + 1];
+            }
+        });
+    }
     for (int p = 1; p <= h; ++p) {
         engine.PercentDone += engine.GetSmartShare() / h;
         engine.UpdateProgress();
@@ -546,10 +574,6 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
         random.Randomize(mainEngine.Clock());
 
     mainEngine.Setup(2 * h, N, kOutputRows);
-    // Each field's margins per acre, iteration by iteration; the margin loop writes every one.
-    TMatrix cmValues, gmValues;
-    cmValues.ResizeForOverwrite(h, N);
-    gmValues.ResizeForOverwrite(h, N);
     mainEngine.SamplingMethod = 1;
     mainEngine.ScenarioNo = s;
 
@@ -583,31 +607,12 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
     std::vector<CropAverages> averages;
     const std::vector<FieldPlan> plans = PlanFields(fields, tables.cdsCIPrice, averages);
     ComputeCropAverages(mainEngine, fields, averages);
-    MarginLoop(mainEngine, plans, averages, cmValues, gmValues);
+    RunResults& results = outcome.results;
+    results.fields.resize(static_cast<std::size_t>(h));
+    MarginLoop(mainEngine, plans, averages, results.fields);
 
     mainEngine.AddSmartTick();
     mainEngine.CalcY();
-
-    RunResults& results = outcome.results;
-    results.fields.resize(static_cast<std::size_t>(h));
-    // Two fields at a time: their four rows' sums side by side.
-    mainEngine.WorkPool().ForEach((h + 1) / 2, [&](int pair) {
-        const int first = 2 * pair, fields = std::min(2, h - first);
-        const double* rows[4] = {};
-        for (int k = 0; k < fields; ++k) {
-            rows[2 * k] = cmValues[first + k];
-            rows[2 * k + 1] = gmValues[first + k];
-        }
-        double means[4], deviations[4];
-        MeansAndDeviations(rows, 2 * fields, N, means, deviations);
-        for (int k = 0; k < fields; ++k) {
-            FieldResult& r = results.fields[static_cast<std::size_t>(first + k)];
-            r.CM = means[2 * k];
-            r.CMSD = deviations[2 * k];
-            r.GM = means[2 * k + 1];
-            r.GMSD = deviations[2 * k + 1];
-        }
-    });
 
     WriteGridColumn(mainEngine, s, inputs.targets, results);
     FillSummary(fields, mainEngine, results,

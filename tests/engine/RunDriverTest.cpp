@@ -8,6 +8,7 @@
 #include "engine/NearestCorrelation.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
+#include "engine/Statistics.h"
 #include "testsupport/ManualClock.h"
 #include "testsupport/RecordingProgress.h"
 
@@ -198,6 +199,46 @@ TEST_F(RunDriver, FixedTrianglesGiveTheHandComputedMargins) {
     EXPECT_EQ(r.GridRow(11), ""); // "abc" is no target: the cell is emptied
     EXPECT_EQ(r.GridRow(12), "$102,480");
     EXPECT_EQ(r.time, "Time:  0.000 seconds"); // the manual clock stood still
+}
+
+// Each field's margin statistics are those of its own margins, whatever the number of fields:
+// for an uninsured field without share rent CM = yield x price - B and GM = CM - C + B14 in every
+// iteration, reduced by the one-row mean and standard deviation.
+TEST_F(RunDriver, EachFieldReportsTheStatisticsOfItsOwnMargins) {
+    for (const int h : {2, 5, 7, 9}) {
+        SCOPED_TRACE(std::to_string(h) + " fields");
+        inputs.fields.clear();
+        for (int p = 1; p <= h; ++p) {
+            RunField f = Field(p, p % 2 == 0 ? 2 : 9, 10.0 * p, 0, 0);
+            f.YieldLow = 10 + p;
+            f.YieldMost = 20 + 2 * p;
+            f.YieldHigh = 40 + p;
+            f.PriceLow = 3;
+            f.PriceMost = 4 + 0.1 * p;
+            f.PriceHigh = 6;
+            f.C = 8 + p;
+            inputs.fields.push_back(f);
+        }
+        const RunOutcome outcome = Run();
+        ASSERT_FALSE(outcome.Refused());
+        ASSERT_EQ(outcome.results.fields.size(), static_cast<std::size_t>(h));
+        const int n = inputs.iterations;
+        std::vector<double> cm(static_cast<std::size_t>(n)), gm(static_cast<std::size_t>(n));
+        for (int p = 1; p <= h; ++p) {
+            const RunField& f = inputs.fields[static_cast<std::size_t>(p - 1)];
+            for (int j = 1; j <= n; ++j) {
+                cm[j - 1] = mainEngine.X[p][j] * mainEngine.X[h + p][j] - f.B;
+                gm[j - 1] = cm[j - 1] - f.C + f.BItem(14);
+            }
+            const FieldResult& r = outcome.results.fields[static_cast<std::size_t>(p - 1)];
+            const double cmMean = Mean(cm.data(), n), gmMean = Mean(gm.data(), n);
+            EXPECT_EQ(r.CM, cmMean) << "field " << p;
+            EXPECT_EQ(r.CMSD, StandardDeviation(cm.data(), n, cmMean)) << "field " << p;
+            EXPECT_EQ(r.GM, gmMean) << "field " << p;
+            EXPECT_EQ(r.GMSD, StandardDeviation(gm.data(), n, gmMean)) << "field " << p;
+            EXPECT_GT(r.CMSD, 0.0) << "field " << p;
+        }
+    }
 }
 
 TEST_F(RunDriver, ALossMakingFarmWithoutMeanContributionMargin) {
