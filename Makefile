@@ -41,15 +41,17 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The engine's tests under ThreadSanitizer (optimised, so the runs stay quick), on the threads the
-# machine gives and on three.
+# machine gives and on three, and the data module's tests of the rate table read on its helper
+# thread.
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILLWISE_GUI=OFF \
 	      -DTILLWISE_TSAN=ON -DTILLWISE_BENCH=OFF $(CMAKE_ARGS)
 
 test-tsan: deps $(TSAN_BUILD)/build.ninja
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests data_tests
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_BUILD)/tests/engine/engine_tests
 	TSAN_OPTIONS=halt_on_error=1 TILLWISE_THREADS=3 ./$(TSAN_BUILD)/tests/engine/engine_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_BUILD)/tests/data/data_tests --gtest_filter='*RateTableLoading*'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
