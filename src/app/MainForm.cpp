@@ -879,10 +879,14 @@ namespace {
 
 const std::vector<FileFilter> kScenarioFileFilter = {{"Tillwise$ data file", "*.crs"}};
 
-// The name the user chose, with the extension a scenario file has.
+// The name the user chose, with the extension a scenario file has. An extension that is the
+// scenario file's in other letters ("PLAN.CRS") is kept: on a system that tells them apart, it
+// names another file than "PLAN.crs".
 std::filesystem::path WithScenarioExtension(const std::string& chosen) {
     std::filesystem::path file(chosen);
-    file.replace_extension(".crs");
+    if (QString::fromStdString(file.extension().string())
+            .compare(QStringLiteral(".crs"), Qt::CaseInsensitive) != 0)
+        file.replace_extension(".crs");
     return file;
 }
 

@@ -424,6 +424,41 @@ TEST_F(MainFormFileTest, SaveThatCannotWriteSaysSoAndKeepsTheOldFileAndThePlan) 
     EXPECT_FALSE(fs::exists(folder / "locked" / "new.crs"));
 }
 
+// The scenario file's extension is forced onto a chosen name, but one written in other letters is
+// the file the user picked and stays as it is.
+TEST_F(MainFormFileTest, ExtensionIsForcedUnlessItIsTheScenarioFilesInOtherLetters) {
+    struct Case {
+        const char* chosen;
+        const char* opened; // the file that is read, written as it is on disk
+    };
+    const Case cases[] = {
+        {"Upper.CRS", "Upper.CRS"}, {"Mixed.Crs", "Mixed.Crs"}, {"notes.txt", "notes.crs"}};
+    Window w(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        SampleFile(c.opened);
+        w.dialogs.requests.clear();
+        w.Open(folder / c.chosen);
+        ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+        EXPECT_EQ(w.form->ScenarioFile().FileName, folder / c.opened);
+        EXPECT_EQ(w.Bar().EditScenarioDescription()->text(), QStringLiteral("Base plan"));
+    }
+    // Dropped on the window, and saved under such a name.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder / "Upper.CRS").string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    w.dialogs.requests.clear();
+    QCoreApplication::sendEvent(w.form.get(), &drop);
+    EXPECT_TRUE(w.dialogs.requests.empty());
+    EXPECT_EQ(w.form->FileNamePanel()->text(), QStringLiteral("Upper"));
+    w.Save(folder / "Saved.CRS");
+    EXPECT_TRUE(fs::is_regular_file(folder / "Saved.CRS"));
+    EXPECT_FALSE(fs::exists(folder / "Saved.crs"));
+}
+
 TEST_F(MainFormFileTest, DroppedFileAndRecentFilesOpenToo) {
     const fs::path first = SampleFile("first.crs");
     const fs::path second = SampleFile("second.crs");
