@@ -1,6 +1,7 @@
 #include "report/ReportPrinter.h"
 
 #include "report/PdfPages.h"
+#include "report/ReportOps.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QDir>
@@ -305,6 +306,28 @@ TEST(ReportPrinterQuit, AFailedOutputIsReportedAndTheReportAbandoned) {
         EXPECT_TRUE(printer.Pages().empty()) << c.name;
         EXPECT_FALSE(printer.Started()) << c.name;
     }
+}
+
+// A PDF is written beside its target and replaces it only when complete: a write that fails
+// leaves the file that was there, and no half-written file beside it.
+TEST(ReportPrinterQuit, APdfThatCannotBeWrittenLeavesTheOldFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the report printed last week");
+    }
+    const TReportPage page;                // an empty landscape sheet
+    EXPECT_FALSE(WritePagesPdf({}, path)); // nothing to paint: the writing fails half way
+    EXPECT_FALSE(WritePagesPdf({page}, dir.filePath("report.pdf/inside.pdf")));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the report printed last week"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.pdf"});
+    // A complete write replaces it.
+    EXPECT_TRUE(WritePagesPdf({page}, path));
+    EXPECT_EQ(PdfPageCount(path), 1);
 }
 
 TEST(ReportPrinterPicture, DrawsAtOnceOntoThePictureInItsOwnPixels) {
