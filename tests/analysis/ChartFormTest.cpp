@@ -4,6 +4,7 @@
 #include "analysis/ChartForm.h"
 
 #include "engine/RiskSimulation.h"
+#include "report/ReportPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QLineEdit>
@@ -155,6 +156,43 @@ TEST_F(ChartFormFixture, ClearEmptiesTheScenariosButKeepsTheTargets) {
     EXPECT_EQ(summaries.ScenarioSummary[3][31], 0);
     EXPECT_EQ(engine.GM[3][1], engine.GM[3][1000]);
     EXPECT_EQ(refreshed, 1);
+}
+
+// The two buttons preview the comparison print and the summary report of what the window
+// shows; a target that is no number abandons the comparison print with the conversion message.
+TEST_F(ChartFormFixture, PrintButtonsPreviewTheWindowsReports) {
+    form.SetDescription(3, "Canola heavy");
+    std::vector<QStringList> previews;
+    form.PreviewPresenter = [&](TReportPrinter& printer) {
+        QStringList texts;
+        for (const TReportPage& page : printer.Pages())
+            for (const TDrawOp& op : page.ops)
+                if (op.kind == TDrawOp::Kind::Text)
+                    texts << op.text;
+        previews.push_back(texts);
+    };
+    QTest::mouseClick(form.BitBtnPrint, Qt::LeftButton);
+    QTest::mouseClick(form.BitBtnReport, Qt::LeftButton);
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_TRUE(dialogs.requests.empty());
+    const QString stamp =
+        "Scenario 3: 1,000 iterations, seed 77; reference data " + ReferenceDataEdition();
+    EXPECT_TRUE(previews[0].contains("Scenario Analysis - Contribution and Gross Margins"));
+    EXPECT_TRUE(previews[0].contains("$45,060"));
+    EXPECT_TRUE(previews[0].contains("Canola heavy"));
+    EXPECT_TRUE(previews[0].contains(stamp));
+    EXPECT_TRUE(
+        previews[1].contains("Enterprise & Farm Level Summary of Expected Costs and Returns"));
+    EXPECT_TRUE(previews[1].contains(stamp));
+
+    QLineEdit* editor = TypeTarget(11, "1-");
+    ASSERT_NE(editor, nullptr);
+    form.sgScenario->setCurrentCell(3, 3); // the text stays as typed
+    dialogs.requests.clear();
+    QTest::mouseClick(form.BitBtnPrint, Qt::LeftButton);
+    EXPECT_EQ(previews.size(), 2u);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].text, "'1-' is not a valid floating point value");
 }
 
 TEST_F(ChartFormFixture, TheSplitterKeepsItsRatioWhenTheWindowIsResized) {

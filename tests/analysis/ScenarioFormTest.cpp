@@ -4,10 +4,12 @@
 #include "analysis/EnterpriseSummary.h"
 
 #include "engine/RiskSimulation.h"
+#include "report/ReportPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -115,6 +117,24 @@ TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurve
     }
     EXPECT_EQ(form.Memo1->toPlainText(), "");
     EXPECT_FALSE(ChartHasColour(ScenarioColor(1)));
+}
+
+// "Print" previews the scenario print of the selected scenario, stamped with its run.
+TEST_F(ScenarioFormFixture, PrintPreviewsTheSelectedScenario) {
+    form.SelectScenario(2);
+    form.RunStampOf = [](int scenario) { return TRunStamp{5000, 900u + unsigned(scenario)}; };
+    QStringList texts;
+    form.PreviewPresenter = [&](TReportPrinter& printer) {
+        for (const TDrawOp& op : printer.Pages().at(0).ops)
+            if (op.kind == TDrawOp::Kind::Text)
+                texts << op.text;
+    };
+    QTest::mouseClick(form.BitBtnPrint, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_TRUE(texts.contains("Scenario #2: Wheat and peas"));
+    EXPECT_TRUE(texts.contains("-1,250 ")); // item 24, the expected gross margin
+    EXPECT_TRUE(texts.contains("Scenario 2: 5,000 iterations, seed 902; reference data " +
+                               ReferenceDataEdition()));
 }
 
 TEST_F(ScenarioFormFixture, RowsShareTheGridsHeightAndADescriptionEditShowsAtOnce) {
