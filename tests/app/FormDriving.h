@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,20 @@ inline void ChooseItem(QComboBox* box, int code) {
     box->setFocus(Qt::MouseFocusReason);
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// The item of a menu with the text; nothing when there is none.
+inline QAction* MenuItem(const QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// The item of the popup menu's "Copy From" that takes scenario n (1..8).
+inline QAction* CopyFromItem(const QMenu* popup, int scenario) {
+    const QAction* copyFrom = MenuItem(popup, QStringLiteral("Copy From"));
+    return copyFrom && copyFrom->menu() ? copyFrom->menu()->actions().value(scenario - 1) : nullptr;
 }
 
 } // namespace tillwise::testing

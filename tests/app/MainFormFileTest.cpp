@@ -372,6 +372,53 @@ TEST_F(MainFormFileTest, SavingOverAScenarioFileUnderAnotherNameAsksFirst) {
     }
 }
 
+// The legacy values of an old file go along with the scenario commands of the window: Yes at the
+// blank-scenario prompt and Copy From copy a field's inputs (values 0..35) and leave the target's
+// results; Clear Current Scenario zeroes crop to insurance (values 0..9) and keeps the rest.
+TEST_F(MainFormFileTest, LegacyValuesFollowCopyAndClear) {
+    testing::FileLayout layout;
+    layout.version = 908;
+    layout.risk.fill(3);
+    layout.soil.fill(0);
+    std::vector<std::pair<int, float>> inputs;
+    for (int v = 0; v < 40; ++v)
+        inputs.emplace_back(v, v == 0 ? 11.0f : v == 1 ? 1.0f : v == 11 ? 2.0f : 10.0f + v);
+    layout.legacy = {{1, 3, inputs}, {2, 3, {{36, -5.0f}, {39, -8.0f}}}};
+    testing::WriteAll(folder / "old.crs", testing::BuildFile(layout));
+    Window w(folder);
+    w.Open(folder / "old.crs");
+    ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+    const auto legacy = [&](int scenario, int value) {
+        return w.form->Farm().legacy.At(scenario, 3, value);
+    };
+
+    w.dialogs.copyAnswers.push_back({true}); // scenario 2 is blank: copy scenario 1
+    w.Bar().ComboBoxScenario()->setCurrentIndex(1);
+    ASSERT_EQ(w.dialogs.requests.back().what, "copy");
+    EXPECT_EQ(w.ShownFields(), std::vector<int>{3});
+    for (int v = 0; v < 36; ++v)
+        EXPECT_EQ(legacy(2, v), legacy(1, v)) << v;
+    EXPECT_EQ(legacy(2, 36), -5.0f);
+    EXPECT_EQ(legacy(2, 39), -8.0f);
+
+    testing::MenuItem(w.form->PopupMenu(), QStringLiteral("Clear Current Scenario"))->trigger();
+    EXPECT_EQ(w.ShownFields(), std::vector<int>{});
+    for (int v = 0; v < 10; ++v)
+        EXPECT_EQ(legacy(2, v), 0.0f) << v;
+    for (int v = 10; v < 36; ++v)
+        EXPECT_EQ(legacy(2, v), legacy(1, v)) << v;
+
+    w.dialogs.copyAnswers.push_back({false}); // scenario 4 stays blank
+    w.Bar().ComboBoxScenario()->setCurrentIndex(3);
+    w.form->PopupMenu()->popup(QPoint(0, 0));
+    w.form->PopupMenu()->hide();
+    testing::CopyFromItem(w.form->PopupMenu(), 1)->trigger();
+    EXPECT_EQ(w.ShownFields(), std::vector<int>{3});
+    for (int v = 0; v < 36; ++v)
+        EXPECT_EQ(legacy(4, v), legacy(1, v)) << v;
+    EXPECT_EQ(legacy(4, 36), 0.0f);
+}
+
 // A folder the system refuses to write: a small file system mounted read-only.
 class ReadOnlyFolder {
 public:

@@ -3,6 +3,7 @@
 // description, driven through the real widgets.
 
 #include "app/ScenarioBar.h"
+#include "FormDriving.h"
 #include "app/MainForm.h"
 #include "data/DmRisk.h"
 #include "fields/CropFrame.h"
@@ -95,16 +96,9 @@ protected:
     // The user picks scenario n in the selector.
     void SwitchTo(int scenario) { bar.ComboBoxScenario()->setCurrentIndex(scenario - 1); }
     QAction* CopyFromItem(int scenario) {
-        for (QAction* a : form.PopupMenu()->actions())
-            if (a->menu() && a->text() == QStringLiteral("Copy From"))
-                return a->menu()->actions().at(scenario - 1);
-        return nullptr;
+        return testing::CopyFromItem(form.PopupMenu(), scenario);
     }
-    void Trigger(const QString& text) {
-        for (QAction* a : form.PopupMenu()->actions())
-            if (a->text() == text)
-                a->trigger();
-    }
+    void Trigger(const QString& text) { testing::MenuItem(form.PopupMenu(), text)->trigger(); }
     std::vector<std::string> Asked() const {
         std::vector<std::string> what;
         for (const auto& r : dialogs.requests)
