@@ -506,6 +506,31 @@ TEST_F(MainFormFileTest, ExtensionIsForcedUnlessItIsTheScenarioFilesInOtherLette
     EXPECT_FALSE(fs::exists(folder / "Saved.crs"));
 }
 
+// `tillwise plan.crs`: the program itself, in a folder of its own with its settings file, opens the
+// file once its window is shown; the file then heads the recent files the settings file keeps.
+TEST_F(MainFormFileTest, FileOnTheCommandLineOpensAtStart) {
+    const fs::path program = folder / "tillwise";
+    fs::copy_file(TILLWISE_APP, program);
+    const QString ini = QString::fromStdString((folder / "tillwise.ini").string());
+    QSettings(ini, QSettings::IniFormat)
+        .setValue(QStringLiteral("Section1/NotShowWelcomeForm"), 1); // no welcome screen to wait on
+    const fs::path plan = SampleFile("plan.crs");
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program pictures its window and ends.
+    env.insert(QStringLiteral("TILLWISE_SCREENSHOT"),
+               QString::fromStdString((folder / "shown.png").string()));
+    run.setProcessEnvironment(env);
+    run.start(QString::fromStdString(program.string()), {QString::fromStdString(plan.string())});
+    ASSERT_TRUE(run.waitForFinished(60000)) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(fs::is_regular_file(folder / "shown.png"));
+    EXPECT_EQ(TAppSettings(ProgramPaths(program)).RecentFiles(),
+              QStringList{QString::fromStdString(plan.string())});
+}
+
 TEST_F(MainFormFileTest, DroppedFileAndRecentFilesOpenToo) {
     const fs::path first = SampleFile("first.crs");
     const fs::path second = SampleFile("second.crs");
