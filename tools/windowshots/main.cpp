@@ -3,6 +3,7 @@
 // seed, and writes into DIR what a user would look at:
 //   main.png, comparison.png, analysis.png     the three windows
 //   input.pdf, scenario.pdf, summary.pdf, comparison.pdf   the reports as their previews hold them
+//   preview.png                                the print preview of the comparison print
 // QT_SCALE_FACTOR=2 takes the pictures at twice the scale. Dialogs the program asks are answered
 // "No" and listed on the standard error.
 
@@ -11,6 +12,7 @@
 #include "app/MainForm.h"
 #include "app/ScenarioBar.h"
 #include "data/DmRisk.h"
+#include "report/PrintPreviewForm.h"
 #include "report/ReportOps.h"
 #include "report/ReportPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -106,5 +108,12 @@ int main(int argc, char* argv[]) {
     comparison.BitBtnPrint->click();
     comparison.PreviewPresenter = toPdf("summary.pdf");
     comparison.BitBtnReport->click();
+    comparison.PreviewPresenter = [&](TReportPrinter& printer) {
+        TPrintPreviewForm preview(printer);
+        preview.show();
+        QCoreApplication::processEvents();
+        ok = Save(preview, dir, "preview.png") && ok;
+    };
+    comparison.BitBtnPrint->click();
     return ok ? 0 : 1;
 }
