@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -158,6 +159,7 @@ TChartForm::TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSumma
     chartLayout->addWidget(Splitter1);
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
     Splitter1->installEventFilter(this);
+    sgScenario->viewport()->installEventFilter(this);
     PanelOutput->installEventFilter(this);
     rightLayout->addWidget(PanelChart, 1);
     outer->addWidget(right, 1);
@@ -252,7 +254,10 @@ void TChartForm::buildGrid() {
                                                                      : kDefaultRowHeight);
         for (int column = 0; column < Grid::kColumns; ++column) {
             auto* item = new QTableWidgetItem;
-            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            Qt::ItemFlags flags = Qt::ItemIsEnabled;
+            // The captions, the spacer and the descriptions are fixed rows: never selected.
+            if (row > Grid::kDescriptionRow)
+                flags |= Qt::ItemIsSelectable;
             // Only the three targets are typed into.
             if (Grid::IsTargetCell(column, row))
                 flags |= Qt::ItemIsEditable;
@@ -435,6 +440,21 @@ void TChartForm::TargetKeyUp(int row, const QString& text) {
 }
 
 bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
+    // A click on a fixed row (captions, spacer, descriptions) leaves the selection as it was;
+    // a double click there opens the analysis window on that column's scenario.
+    if (watched == sgScenario->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            const QModelIndex index =
+                sgScenario->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (index.isValid() && index.row() <= Grid::kDescriptionRow) {
+                if (type == QEvent::MouseButtonDblClick && index.column() > 0 && OnShowAnalysis)
+                    OnShowAnalysis(index.column());
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == Splitter1)
             PanelChartResize();

@@ -96,12 +96,30 @@ TEST_F(ChartFormFixture, GridKeepsItsSizesAndSharesTheWidthAmongTheScenarioColum
     const int expected = (form.PanelOutput->width() - labels - 16) / 8;
     for (int s = 1; s <= 8; ++s)
         EXPECT_EQ(form.sgScenario->columnWidth(s), expected) << s;
-    // Only the targets can be edited.
+    // Only the targets can be edited; the three fixed rows cannot even be selected.
     for (int row = 0; row < 13; ++row)
-        for (int column = 0; column < 9; ++column)
-            EXPECT_EQ(bool(form.sgScenario->item(row, column)->flags() & Qt::ItemIsEditable),
-                      column == 0 && row >= 10)
+        for (int column = 0; column < 9; ++column) {
+            const Qt::ItemFlags flags = form.sgScenario->item(row, column)->flags();
+            EXPECT_EQ(bool(flags & Qt::ItemIsEditable), column == 0 && row >= 10)
                 << row << "," << column;
+            EXPECT_EQ(bool(flags & Qt::ItemIsSelectable), row >= 3) << row << "," << column;
+        }
+    form.sgScenario->setCurrentCell(5, 2);
+    QTest::mouseClick(form.sgScenario->viewport(), Qt::LeftButton, {},
+                      form.sgScenario->visualItemRect(form.sgScenario->item(0, 4)).center());
+    EXPECT_EQ(form.sgScenario->selectedItems(),
+              QList<QTableWidgetItem*>{form.sgScenario->item(5, 2)});
+    // A double click in a scenario's column, its caption or its results, opens its analysis.
+    std::vector<int> opened;
+    form.OnShowAnalysis = [&](int scenario) { opened.push_back(scenario); };
+    for (const auto& [row, column] : {std::pair{7, 3}, std::pair{0, 4}}) {
+        // As a mouse sends it: a click, then the second press as a double click.
+        const QPoint at =
+            form.sgScenario->visualItemRect(form.sgScenario->item(row, column)).center();
+        QTest::mouseClick(form.sgScenario->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form.sgScenario->viewport(), Qt::LeftButton, {}, at);
+    }
+    EXPECT_EQ(opened, (std::vector<int>{3, 4}));
 }
 
 TEST_F(ChartFormFixture, TypingATargetRecomputesItsRowOnEveryKeyAndDropsOtherKeys) {
