@@ -1,6 +1,7 @@
 #include "analysis/ScenarioForm.h"
 
 #include "analysis/EnterpriseSummary.h"
+#include "analysis/GridSizer.h"
 #include "analysis/LogoArt.h"
 #include "data/NumberFormat.h"
 #include "engine/RiskSimulation.h"
@@ -181,6 +182,7 @@ QWidget* TScenarioForm::buildSummaryPanel() {
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setItemDelegate(new LabelPainter(StringGrid1));
+    new TGridSizer(*StringGrid1); // the user sizes columns and rows by their borders
     StringGrid1->verticalHeader()->setMinimumSectionSize(1);
     StringGrid1->setColumnWidth(0, 340);
     StringGrid1->setColumnWidth(1, 105);

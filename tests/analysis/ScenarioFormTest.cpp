@@ -119,6 +119,30 @@ TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurve
     EXPECT_FALSE(ChartHasColour(ScenarioColor(1)));
 }
 
+// The user sizes a column by dragging its right border in the top row, and a row by dragging
+// its bottom border in the label column; elsewhere the mouse only clicks.
+TEST_F(ScenarioFormFixture, ColumnsAndRowsAreSizedByDraggingTheirBorders) {
+    QTableWidget& grid = *form.StringGrid1;
+    QWidget* viewport = grid.viewport();
+    auto drag = [&](QPoint from, QPoint by) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + by);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + by);
+    };
+    auto cell = [&](int row, int column) { return grid.visualItemRect(grid.item(row, column)); };
+    const int width = grid.columnWidth(1), height = grid.rowHeight(5), other = grid.rowHeight(6);
+    drag({cell(0, 1).right() + 1, cell(0, 1).center().y()}, {30, 4});
+    EXPECT_EQ(grid.columnWidth(1), width + 30);
+    drag({cell(5, 0).center().x(), cell(5, 0).bottom() + 1}, {7, 10});
+    EXPECT_EQ(grid.rowHeight(5), height + 10);
+    EXPECT_EQ(grid.rowHeight(6), other);
+    // A border inside the body is no handle: dragging there changes no size.
+    drag({cell(8, 1).right() + 1, cell(8, 1).center().y()}, {40, 0});
+    drag({cell(8, 2).center().x(), cell(8, 2).bottom() + 1}, {0, 20});
+    EXPECT_EQ(grid.columnWidth(1), width + 30);
+    EXPECT_EQ(grid.rowHeight(8), other);
+}
+
 // "Print" previews the scenario print of the selected scenario, stamped with its run.
 TEST_F(ScenarioFormFixture, PrintPreviewsTheSelectedScenario) {
     form.SelectScenario(2);
