@@ -159,6 +159,7 @@ TEST_F(ChartFormFixture, ATargetThatIsNoNumberGetsTheConversionMessageAndChanges
 
 TEST_F(ChartFormFixture, ClearEmptiesTheScenariosButKeepsTheTargets) {
     form.SetDescription(3, "Canola heavy");
+    EXPECT_EQ(form.DescriptionMemo[2]->toolTip(), "Canola heavy"); // all of it, however narrow
     ASSERT_NE(TypeTarget(10, "25000"), nullptr);
     form.sgScenario->setCurrentCell(3, 3); // leave the editor
     int refreshed = 0;
@@ -168,6 +169,7 @@ TEST_F(ChartFormFixture, ClearEmptiesTheScenariosButKeepsTheTargets) {
         for (int row = 1; row <= 12; ++row)
             EXPECT_EQ(CellText(row, s), "") << s << "," << row;
         EXPECT_EQ(form.DescriptionMemo[s - 1]->toPlainText(), "") << s;
+        EXPECT_EQ(form.DescriptionMemo[s - 1]->toolTip(), "") << s;
         EXPECT_FALSE(form.RunStamp(s).Shown());
     }
     EXPECT_EQ(form.Targets(), (std::array<std::string, 3>{"25000", "10000", "10"}));
