@@ -32,12 +32,14 @@ bool TAppSettings::NotShowWelcomeForm() const {
     return settings.value(kWelcomeKey, 0).toInt() != 0;
 }
 
-void TAppSettings::SetNotShowWelcomeForm(bool notShow) {
+bool TAppSettings::SetNotShowWelcomeForm(bool notShow) {
     // The user's folder may not exist yet.
     if (!files_.besideProgram)
         QDir().mkpath(QString::fromStdString(files_.file.parent_path().string()));
     QSettings settings(FileName(), QSettings::IniFormat);
     settings.setValue(kWelcomeKey, notShow ? 1 : 0);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 QStringList TAppSettings::RecentFiles() const {

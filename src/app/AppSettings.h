@@ -21,7 +21,8 @@ public:
 
     // Absent means false: the welcome screen shows.
     bool NotShowWelcomeForm() const;
-    void SetNotShowWelcomeForm(bool notShow);
+    // False when the settings file could not be written.
+    bool SetNotShowWelcomeForm(bool notShow);
 
     // Newest first, at most five.
     QStringList RecentFiles() const;

@@ -836,7 +836,13 @@ void TMainForm::ShowWelcomeScreen() {
     TWelcomeForm& welcome = WelcomeScreen();
     welcome.SetDontShowAgain(settings_->NotShowWelcomeForm());
     dialogs_.ShowModalWindow("Welcome", [&welcome] { welcome.exec(); });
-    settings_->SetNotShowWelcomeForm(welcome.DontShowAgain());
+    // Neither beside the program nor in the user's folder: the user hears that the choice is not
+    // kept rather than finding the screen back at the next start.
+    if (!settings_->SetNotShowWelcomeForm(welcome.DontShowAgain()))
+        dialogs_.Message(MessageKind::Warning, "Warning",
+                         "The settings file \"" + settings_->FileName().toStdString() +
+                             "\" cannot be written, so the choice \"Don't show this screen "
+                             "again\" is not kept for the next start.");
 }
 
 void TMainForm::AboutClick() {

@@ -579,7 +579,7 @@ TEST_F(MainFormFileTest, WelcomeFlagIsWrittenAsOneOrZeroBesideTheProgram) {
     EXPECT_EQ(settings.FileName().toStdString(), (folder / "tillwise.ini").string());
     EXPECT_FALSE(settings.NotShowWelcomeForm()); // absent
     for (bool notShow : {true, false}) {
-        settings.SetNotShowWelcomeForm(notShow);
+        EXPECT_TRUE(settings.SetNotShowWelcomeForm(notShow));
         const QSettings ini(settings.FileName(), QSettings::IniFormat);
         EXPECT_EQ(ini.value(QStringLiteral("Section1/NotShowWelcomeForm")).toString(),
                   notShow ? QStringLiteral("1") : QStringLiteral("0"));
@@ -593,6 +593,34 @@ TEST_F(MainFormFileTest, WelcomeFlagIsWrittenAsOneOrZeroBesideTheProgram) {
     EXPECT_TRUE(TAppSettings(ProgramPaths(folder / "no-such-folder" / "tillwise"),
                              QString::fromStdString((folder / "user").string()))
                     .NotShowWelcomeForm());
+}
+
+// Neither the program's folder nor the user's configuration folder can be written: ticking the box
+// says that the choice cannot be kept instead of losing it without a word.
+TEST_F(MainFormFileTest, AWelcomeChoiceThatCannotBeWrittenIsSaid) {
+    // The configuration folder lies below the home folder, where a file stands in its way.
+    const fs::path home = folder / "home";
+    fs::create_directories(home);
+    testing::WriteAll(home / ".qttest", {'x'});
+    testing::WriteAll(home / ".config", {'x'});
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    ScriptedDialogs dialogs;
+    TMainForm* shown = nullptr;
+    dialogs.modalResponder = [&](const std::string&) {
+        shown->WelcomeScreen().DontShowCheckBox()->setChecked(true);
+    };
+    TMainForm form(dialogs, ProgramPaths(folder / "no-such-folder" / "tillwise"));
+    qputenv("HOME", oldHome);
+    shown = &form;
+    form.show();
+    EXPECT_EQ(dialogs.modalWindows, std::vector<std::string>{"Welcome"});
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Warning");
+    EXPECT_EQ(dialogs.requests[0].text, "The settings file \"" +
+                                            form.Settings().FileName().toStdString() +
+                                            "\" cannot be written, so the choice \"Don't show "
+                                            "this screen again\" is not kept for the next start.");
 }
 
 TEST_F(MainFormFileTest, WelcomeScreenAtStartUntilTheUserTicksItAway) {
