@@ -166,8 +166,17 @@ int TScenarioBar::CurrentScenario() const {
     return comboBoxScenario_->currentIndex() + 1;
 }
 
-// Enter, Up and Down do nothing in the bar: they neither move a choice nor leave the control.
+// Enter, Up and Down do nothing in the bar: they neither move a choice nor leave the control. A
+// wheel turned over a selector the user has not clicked is scrolling past it and picks nothing, so
+// no scenario switch or soil type change happens by the way.
 bool TScenarioBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        const auto* box = qobject_cast<QComboBox*>(watched);
+        if (box && !box->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:

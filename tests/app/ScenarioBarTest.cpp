@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -400,6 +401,27 @@ TEST_F(ScenarioBarTest, DescriptionIsStoredAsTypedCutToFiftyCharacters) {
     EXPECT_EQ(bar.EditScenarioDescription()->text(), sixty.left(50));
     EXPECT_EQ(bar.EditScenarioDescription()->cursorPosition(), 0); // its beginning in sight
     EXPECT_EQ(form.Farm().descriptions[1], "Cash rent");
+}
+
+// A wheel turned over a selector the user has not clicked (scrolling past it) picks nothing: no
+// scenario switch and no blank-scenario prompt, no other soil type.
+TEST_F(ScenarioBarTest, WheelOverAnUnclickedSelectorPicksNothing) {
+    TypeLocation("1", "1", "4");
+    bar.EditScenarioDescription()->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    dialogs.requests.clear();
+    for (QComboBox* box : {bar.ComboBoxScenario(), bar.ComboBoxSoilType()}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const int before = box->currentIndex();
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &wheel);
+        EXPECT_EQ(box->currentIndex(), before);
+    }
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_EQ(bar.CurrentScenario(), 1);
+    EXPECT_EQ(form.Farm().soilTypeIndex[0], kBrown);
 }
 
 TEST_F(ScenarioBarTest, EnterUpAndDownDoNothingInTheBar) {
