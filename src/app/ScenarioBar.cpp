@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 namespace tillwise {
 
 namespace {
@@ -232,6 +234,14 @@ void TScenarioBar::EditScenarioDescriptionChange() {
     const int scenario = CurrentScenario();
     const std::string& stored =
         StoreDescription(farm_, scenario, editScenarioDescription_->text().toStdString());
+    // A character the single-byte code page lacks is kept as "?": the edit shows it so at once,
+    // rather than the user finding it changed after a save or in the other windows.
+    const QString shown = QString::fromStdString(stored);
+    if (shown != editScenarioDescription_->text()) {
+        const int cursor = editScenarioDescription_->cursorPosition();
+        editScenarioDescription_->setText(shown);
+        editScenarioDescription_->setCursorPosition(std::min(cursor, int(shown.size())));
+    }
     if (window_.descriptionStored)
         window_.descriptionStored(scenario, stored);
 }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -401,6 +402,17 @@ TEST_F(ScenarioBarTest, DescriptionIsStoredAsTypedCutToFiftyCharacters) {
     EXPECT_EQ(bar.EditScenarioDescription()->text(), sixty.left(50));
     EXPECT_EQ(bar.EditScenarioDescription()->cursorPosition(), 0); // its beginning in sight
     EXPECT_EQ(form.Farm().descriptions[1], "Cash rent");
+
+    // A character the single-byte code page lacks shows as the "?" kept for it, as it is typed;
+    // one it has stays, and typing goes on where it was.
+    QLineEdit* edit = bar.EditScenarioDescription();
+    Type(edit, QString());
+    for (const QChar c : QStringLiteral("Caf\u00e9 \u03a9 plan")) { // typed key by key
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &key);
+    }
+    EXPECT_EQ(edit->text(), QStringLiteral("Caf\u00e9 ? plan"));
+    EXPECT_EQ(form.Farm().descriptions[0], "Café ? plan");
 }
 
 // A wheel turned over a selector the user has not clicked (scrolling past it) picks nothing: no
