@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +52,8 @@ protected:
 #ifdef TILLWISE_CLI_HAS_CHARTS
 
 TEST_F(ReportCommand, EachKindWritesItsPages) {
+    // As in a batch job without a desktop session: nothing on the error stream when all is well.
+    ::unsetenv("XDG_RUNTIME_DIR");
     struct Case {
         const char* args;
         int pages;
@@ -66,6 +69,7 @@ TEST_F(ReportCommand, EachKindWritesItsPages) {
             testing::RunCli("report " + farm + " " + c.args +
                             " --iterations 1000 --seed 5 --out '" + out.string() + "'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(PdfPages(out), c.pages);
     }
 }

@@ -22,6 +22,18 @@ constexpr double kWidthInches = 9.0;
 constexpr double kHeightInches = 6.0;
 constexpr double kDpi = 100.0;
 
+// Qt's note that a session without XDG_RUNTIME_DIR (a batch job, a cron table) gets a folder
+// of its own is no news to the user of a command; every other message goes where it went.
+QtMessageHandler qtMessages = nullptr;
+void DropRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (qtMessages)
+        qtMessages(type, context, message);
+}
+
 } // namespace
 
 void EnsureGuiApplication() {
@@ -29,6 +41,7 @@ void EnsureGuiApplication() {
         return;
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qtMessages = qInstallMessageHandler(DropRuntimeFolderNote);
     static int argc = 1;
     static char name[] = "tillwise-cli";
     static char* argv[] = {name, nullptr};
