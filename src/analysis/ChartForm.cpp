@@ -375,6 +375,17 @@ void TChartForm::BitBtnClearClick() {
         memo->clear();
         memo->setToolTip({});
     }
+    ResultsDropped();
+}
+
+void TChartForm::ForgetScenario(int scenario) {
+    grid_.ClearResults(scenario);
+    ClearScenarioResults(engine_, summaries_, scenario);
+    stamps_.at(std::size_t(scenario)) = {};
+    ResultsDropped();
+}
+
+void TChartForm::ResultsDropped() {
     RefreshCells();
     PanelChartResize();
     if (OnCleared)

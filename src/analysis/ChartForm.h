@@ -49,6 +49,9 @@ public:
     void UpdateBreakeven(int scenario, int row, double value);
     void UpdateBreakeven2(int scenario, int row, double chance);
     void BitBtnClearClick();
+    // Scenario s (1..8) now holds another plan (copied into or cleared): its column, its place in
+    // the charts and its run stamp are emptied, as Clear does for all; the targets stay.
+    void ForgetScenario(int scenario);
     void PanelChartResize();
     void PanelChartLeftResize();
     // The description of scenario s (1..8) as the main window keeps it; Clear empties the box
@@ -102,6 +105,8 @@ private:
     QWidget* buildButtonPanel();
     void buildGrid();
     void RefreshCells();
+    // After results were dropped: the cells and charts redrawn, the analysis window told.
+    void ResultsDropped();
     void PanelOutputResize();
     int LabelColumnWidth() const;
     void Splitter1Moved();

@@ -114,24 +114,30 @@ std::array<std::string, 3> TComparisonGrid::Targets() const {
 
 void TComparisonGrid::ClearResults() {
     for (int s = 1; s < kColumns; ++s)
-        for (int row = 1; row < kRows; ++row)
-            SetCell(s, row, "");
+        ClearResults(s);
+}
+
+void TComparisonGrid::ClearResults(int scenario) {
+    for (int row = 1; row < kRows; ++row)
+        SetCell(scenario, row, "");
 }
 
 void ClearScenarioResults(TRiskSimulation& engine, ScenarioSummaries& summaries) {
-    for (int s = 1; s <= 8; ++s) {
-        const auto i = static_cast<std::size_t>(s);
-        summaries.ScenarioSummary[i][ScenarioSummaries::kItems] = 0;
-        for (std::vector<double>* v :
-             {&engine.CMMean, &engine.CMStd, &engine.GMMean, &engine.GMStd})
-            if (i < v->size())
-                (*v)[i] = 0;
-        for (std::vector<std::vector<double>>* curves : {&engine.CM, &engine.GM})
-            if (i < curves->size() && (*curves)[i].size() > 1000) {
-                (*curves)[i][1] = 0;
-                (*curves)[i][1000] = 0;
-            }
-    }
+    for (int s = 1; s <= 8; ++s)
+        ClearScenarioResults(engine, summaries, s);
+}
+
+void ClearScenarioResults(TRiskSimulation& engine, ScenarioSummaries& summaries, int scenario) {
+    const auto i = static_cast<std::size_t>(scenario);
+    summaries.ScenarioSummary.at(i)[ScenarioSummaries::kItems] = 0;
+    for (std::vector<double>* v : {&engine.CMMean, &engine.CMStd, &engine.GMMean, &engine.GMStd})
+        if (i < v->size())
+            (*v)[i] = 0;
+    for (std::vector<std::vector<double>>* curves : {&engine.CM, &engine.GM})
+        if (i < curves->size() && (*curves)[i].size() > 1000) {
+            (*curves)[i][1] = 0;
+            (*curves)[i][1000] = 0;
+        }
 }
 
 std::vector<TLabelPiece> ChanceLabel(int row, const std::string& cellText) {

@@ -71,6 +71,8 @@ public:
 
     // Clear: every cell of columns 1 to 8, rows 1 to 12, emptied; column 0 keeps the targets.
     void ClearResults();
+    // One scenario's column (1..8), rows 1 to 12, emptied.
+    void ClearResults(int scenario);
 
 private:
     std::array<std::array<std::string, kRows>, kColumns> cells_;
@@ -80,6 +82,8 @@ private:
 // standard deviations become 0, and the ends of its quantile curves (blocks 1 and 1000) too, so
 // the charts treat it as never run.
 void ClearScenarioResults(TRiskSimulation& engine, ScenarioSummaries& summaries);
+// The same for one scenario (1..8).
+void ClearScenarioResults(TRiskSimulation& engine, ScenarioSummaries& summaries, int scenario);
 
 // One piece of a composed label of column 0, rows 9 to 12, in its colour role.
 struct TLabelPiece {

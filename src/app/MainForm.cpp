@@ -257,7 +257,13 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
                      scenarioForm_->SelectScenario(scenario);
              },
          .descriptionStored = [this](int scenario,
-                                     const std::string&) { ShowDescriptionElsewhere(scenario); }});
+                                     const std::string&) { ShowDescriptionElsewhere(scenario); },
+         .scenarioReplaced =
+             [this](int scenario) {
+                 if (chartForm_)
+                     chartForm_->ForgetScenario(scenario);
+                 ShowDescriptionElsewhere(scenario);
+             }});
     crops_->OnMaltBarleyPrices = [this](TCropFrame& column) {
         MaltBarleyForm().ShowModal(column.ClientDataSet1);
     };

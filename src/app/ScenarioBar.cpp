@@ -206,8 +206,9 @@ void TScenarioBar::ComboBoxScenarioChange() {
     }
     shownScenario_ = n;
     if (dm_.ScenarioIsBlank(n)) {
-        if (const auto from = dialogs_.CopyScenarioPrompt(n, BlankScenarioPreset(n)))
-            RunUserAction(dialogs_, [&] { CopyScenario(dm_, farm_, *from, n); });
+        if (const auto from = dialogs_.CopyScenarioPrompt(n, BlankScenarioPreset(n));
+            from && RunUserAction(dialogs_, [&] { CopyScenario(dm_, farm_, *from, n); }))
+            ScenarioReplaced(n);
     }
     if (window_.scenarioSwitched)
         window_.scenarioSwitched(n);
@@ -334,6 +335,7 @@ void TScenarioBar::CopyFrom(int scenario) {
     const int current = CurrentScenario();
     if (!RunUserAction(dialogs_, [&] { CopyScenario(dm_, farm_, scenario, current); }))
         return;
+    ScenarioReplaced(current);
     LoadColumns();
     ShowDescription();
 }
@@ -341,8 +343,14 @@ void TScenarioBar::CopyFrom(int scenario) {
 void TScenarioBar::ClearCurrentScenario() {
     if (!RunUserAction(dialogs_, [&] { ClearScenario(dm_, farm_, CurrentScenario()); }))
         return;
+    ScenarioReplaced(CurrentScenario());
     LoadColumns();
     ShowDescription();
+}
+
+void TScenarioBar::ScenarioReplaced(int scenario) {
+    if (window_.scenarioReplaced)
+        window_.scenarioReplaced(scenario);
 }
 
 } // namespace tillwise

@@ -39,6 +39,9 @@ public:
         std::function<void(int scenario)> scenarioSwitched;
         // A scenario's description was stored (the analysis and comparison windows show it).
         std::function<void(int scenario, const std::string& description)> descriptionStored;
+        // Scenario n now holds another plan (copied into or cleared): its last run's results
+        // no longer describe it.
+        std::function<void(int scenario)> scenarioReplaced;
     };
 
     TScenarioBar(TdmRisk& dm, FarmValues& farm, IDialogs& dialogs, QWidget* parent = nullptr);
@@ -79,6 +82,7 @@ private:
     void RiskAreaChange();
     void SoilTypeChange();
     void ShowDescription();
+    void ScenarioReplaced(int scenario);
     void SetSoilTypeEnabled(bool enabled);
     void LoadColumns();
     QLineEdit* makeLocationEdit(const char* name, const char* field, const char* spokenName);

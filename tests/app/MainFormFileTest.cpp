@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -681,6 +682,63 @@ TEST_F(MainFormFileTest, DescriptionsShowInTheAnalysisWindowsAndOpenClearsTheRes
         EXPECT_EQ(analysis.Description(s), QString::fromUtf8(expected[s - 1])) << s;
     }
     EXPECT_EQ(comparison.Description(4), QString(50, QLatin1Char('x')));
+}
+
+// A scenario that takes another plan (copied into or cleared) loses its last run: its comparison
+// column, its run stamp and the margins in its records, so no window or printout shows another
+// plan's numbers as its own; the other scenarios keep theirs.
+TEST_F(MainFormFileTest, CopyAndClearDropTheScenariosLastRun) {
+    Window w(folder);
+    w.Open(fs::path(TILLWISE_EXAMPLES) / "brown-grain-farm.crs");
+    TChartForm& comparison = w.form->ComparisonWindow();
+    const auto column = [&](int s) {
+        QStringList cells;
+        for (int row = TComparisonGrid::kFirstResultRow; row <= TComparisonGrid::kChanceRow; ++row)
+            cells << comparison.sgScenario->item(row, s)->text();
+        return cells.join(QLatin1Char('|')).toStdString();
+    };
+    const auto resultsInRecords = [&](int s) {
+        TTable& store = w.form->Data().cdsRisk;
+        int withResults = 0;
+        for (store.First(); !store.Eof(); store.Next())
+            withResults += store.AsInteger("ScenarioID") == s && !store.IsNull("CM");
+        return withResults;
+    };
+    const auto switchTo = [&](int s) {
+        w.form->activateWindow();
+        w.Bar().ComboBoxScenario()->setCurrentIndex(s - 1);
+    };
+    for (int s = 1; s <= 3; ++s) {
+        switchTo(s);
+        w.Run();
+        ASSERT_TRUE(comparison.RunStamp(s).Shown()) << s;
+    }
+    const std::string first = column(1), third = column(3);
+    const std::string empty = "|||||||||";
+
+    switchTo(2); // the columns of scenario 3 go back into the store with their margins
+    for (int s = 1; s <= 3; ++s)
+        ASSERT_GT(resultsInRecords(s), 0) << s;
+    testing::CopyFromItem(w.form->PopupMenu(), 1)->trigger();
+    EXPECT_FALSE(comparison.RunStamp(2).Shown());
+    EXPECT_EQ(column(2), empty);
+    EXPECT_EQ(resultsInRecords(2), 0);
+    EXPECT_GT(resultsInRecords(1), 0);
+    EXPECT_EQ(column(1), first);
+    EXPECT_EQ(column(3), third);
+
+    switchTo(3);
+    testing::MenuItem(w.form->PopupMenu(), QStringLiteral("Clear Current Scenario"))->trigger();
+    EXPECT_FALSE(comparison.RunStamp(3).Shown());
+    EXPECT_EQ(column(3), empty);
+    EXPECT_TRUE(comparison.RunStamp(1).Shown());
+    EXPECT_EQ(column(1), first);
+
+    w.dialogs.copyAnswers.push_back({true, 1}); // scenario 4 is blank: Yes, copy scenario 1
+    switchTo(4);
+    EXPECT_GT(w.ShownFields().size(), 2u);
+    EXPECT_EQ(resultsInRecords(4), 0);
+    EXPECT_EQ(column(1), first);
 }
 
 // Every example plan opens in the window and every one of its scenarios runs as it is.

@@ -19,6 +19,20 @@ void CheckScenario(int scenario) {
         throw std::out_of_range("scenario " + std::to_string(scenario) + " is not 1..8");
 }
 
+// A copy has not been run: the margins its records carried are the source's, and a printout
+// of the copy would show them as its own.
+void ForgetFieldResults(TdmRisk& dm, int scenario) {
+    TTable& t = dm.cdsRisk;
+    for (t.First(); !t.Eof(); t.Next()) {
+        if (t.AsInteger("ScenarioID") != scenario)
+            continue;
+        t.Edit();
+        for (const char* result : {"CM", "CMSD", "GM", "GMSD"})
+            t.FieldByName(result).Clear();
+        t.Post();
+    }
+}
+
 } // namespace
 
 int BlankScenarioPreset(int n) {
@@ -35,6 +49,7 @@ void CopyScenario(TdmRisk& dm, FarmValues& values, int from, int to) {
     dm.cdsRisk.AllOrNothing([&] {
         dm.EmptyScenarioDataSet(to);
         dm.CopyScenarioDataSet(from, to);
+        ForgetFieldResults(dm, to);
     });
     for (int f = 1; f <= kFieldsPerScenario; ++f)
         for (int v = 0; v < kLegacyInputValues; ++v)

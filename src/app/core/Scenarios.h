@@ -16,8 +16,9 @@ class TdmRisk;
 // the one before it, or scenario 1 for scenarios 1 and 2.
 int BlankScenarioPreset(int n);
 
-// Scenario `to` becomes a copy of scenario `from`: its field records, the inputs of its legacy
-// values (0..35 of every field) and its description. Copying a scenario onto itself changes
+// Scenario `to` becomes a copy of scenario `from`: its field records without their run results
+// (CM, CMSD, GM, GMSD), the inputs of its legacy values (0..35 of every field) and its
+// description. Copying a scenario onto itself changes
 // nothing. The store changes all or nothing.
 void CopyScenario(TdmRisk& dm, FarmValues& values, int from, int to);
 

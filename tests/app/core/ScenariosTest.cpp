@@ -59,16 +59,27 @@ TEST_F(ScenariosTest, CopyReplacesEveryFieldTheInputValuesAndTheDescription) {
     AddFields(1, 1);
     values.descriptions[2] = "More canola";
     values.descriptions[5] = "Old plan";
-    values.legacy.At(3, 2, 0) = 11.0f;  // crop
-    values.legacy.At(3, 2, 35) = 40.0f; // fixed cost total: the last input value
-    values.legacy.At(3, 2, 36) = 99.0f; // a result: not copied
-    values.legacy.At(6, 4, 2) = 160.0f; // field 4 of 6 has no counterpart in 3: emptied
+    values.legacy.At(3, 2, 0) = 11.0f;     // crop
+    values.legacy.At(3, 2, 35) = 40.0f;    // fixed cost total: the last input value
+    values.legacy.At(3, 2, 36) = 99.0f;    // a result: not copied
+    values.legacy.At(6, 4, 2) = 160.0f;    // field 4 of 6 has no counterpart in 3: emptied
+    ASSERT_TRUE(dm.FindFieldRecord(3, 2)); // a result of the last run of 3: not copied
+    dm.cdsRisk.Edit();
+    for (const char* result : {"CM", "CMSD", "GM", "GMSD"})
+        dm.cdsRisk.FieldByName(result).SetFloat(55.5);
+    dm.cdsRisk.Post();
 
     CopyScenario(dm, values, 3, 6);
 
     EXPECT_EQ(AcresOf(6), (std::vector<double>{301, 302}));
     EXPECT_EQ(AcresOf(3), (std::vector<double>{301, 302}));
     EXPECT_EQ(AcresOf(1), (std::vector<double>{101}));
+    for (const char* result : {"CM", "CMSD", "GM", "GMSD"}) {
+        ASSERT_TRUE(dm.FindFieldRecord(6, 2));
+        EXPECT_TRUE(dm.cdsRisk.IsNull(result)) << result;
+        ASSERT_TRUE(dm.FindFieldRecord(3, 2));
+        EXPECT_EQ(dm.cdsRisk.AsFloat(result), 55.5) << result;
+    }
     EXPECT_EQ(values.descriptions[5], "More canola");
     EXPECT_EQ(values.legacy.At(6, 2, 0), 11.0f);
     EXPECT_EQ(values.legacy.At(6, 2, 35), 40.0f);
