@@ -30,39 +30,59 @@ public:
 
     // Every element becomes 0, whatever the matrix held before.
     void Resize(int rows, int columns) {
-        rows_ = rows < 0 ? 0 : rows;
-        columns_ = columns < 0 ? 0 : columns;
+        SetShape(rows, columns);
         values_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0.0);
     }
     // For a matrix whose elements are all written before they are read: the new shape without
     // zeroing, keeping the memory the matrix already has when it is large enough. The elements'
     // values are unspecified until written.
     void ResizeForOverwrite(int rows, int columns) {
-        rows_ = rows < 0 ? 0 : rows;
-        columns_ = columns < 0 ? 0 : columns;
+        SetShape(rows, columns);
         values_.clear(); // so that growing copies nothing
         values_.resize(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_));
     }
+    // Lends this matrix the elements of another: row i becomes row i of `source` from column
+    // `firstColumn` on, `columns` wide, so what is written here is written into `source`. The
+    // source must keep its shape and outlive the loan; Resize, ResizeForOverwrite or Free end it.
+    // The matrix gives up memory of its own.
+    void ViewOf(TMatrix& source, int firstColumn, int columns) {
+        rows_ = source.rows_;
+        columns_ = columns;
+        stride_ = source.stride_;
+        view_ = source.Data() + firstColumn;
+        values_.clear();
+        values_.shrink_to_fit();
+    }
     void Free() {
-        rows_ = columns_ = 0;
+        SetShape(0, 0);
         values_.clear();
         values_.shrink_to_fit();
     }
 
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
-    bool Empty() const { return values_.empty(); }
+    bool Empty() const { return rows_ == 0 || columns_ == 0; }
+    // Whether the elements are another matrix's (see ViewOf).
+    bool IsView() const { return view_ != nullptr; }
 
-    double* operator[](int row) { return values_.data() + Offset(row); }
-    const double* operator[](int row) const { return values_.data() + Offset(row); }
+    double* operator[](int row) { return Data() + Offset(row); }
+    const double* operator[](int row) const { return Data() + Offset(row); }
 
 private:
-    std::size_t Offset(int row) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
+    void SetShape(int rows, int columns) {
+        rows_ = rows < 0 ? 0 : rows;
+        columns_ = columns < 0 ? 0 : columns;
+        stride_ = static_cast<std::size_t>(columns_);
+        view_ = nullptr;
     }
+    double* Data() { return view_ != nullptr ? view_ : values_.data(); }
+    const double* Data() const { return view_ != nullptr ? view_ : values_.data(); }
+    std::size_t Offset(int row) const { return static_cast<std::size_t>(row) * stride_; }
 
     int rows_ = 0;
     int columns_ = 0;
+    std::size_t stride_ = 0; // elements from one row to the next
+    double* view_ = nullptr; // the lent elements, or none when the matrix owns its own
     std::vector<double, UninitialisedAllocator<double>> values_;
 };
 

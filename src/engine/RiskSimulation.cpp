@@ -76,6 +76,23 @@ void TRiskSimulation::Clear() {
 }
 
 void TRiskSimulation::Setup(int count, int n, int nO) {
+    Prepare(count, n, nO, nullptr, 0);
+}
+
+void TRiskSimulation::SetupInto(int count, int n, int nO, TMatrix& samples, int firstColumn) {
+    if (count >= 0 && n >= 0 &&
+        (firstColumn < 0 || samples.Rows() < count + 1 ||
+         static_cast<long long>(firstColumn) + n + 1 > samples.Columns()))
+        throw std::invalid_argument("SetupInto needs " + std::to_string(count + 1) +
+                                    " rows and columns " + std::to_string(firstColumn) + ".." +
+                                    std::to_string(static_cast<long long>(firstColumn) + n) +
+                                    " of the sample array, which has " +
+                                    std::to_string(samples.Rows()) + " rows and " +
+                                    std::to_string(samples.Columns()) + " columns");
+    Prepare(count, n, nO, &samples, firstColumn);
+}
+
+void TRiskSimulation::Prepare(int count, int n, int nO, TMatrix* samples, int firstColumn) {
     if (count < 0 || n < 0 || nO < 0)
         throw std::invalid_argument("Setup needs non-negative counts, got " +
                                     std::to_string(count) + " variables, " + std::to_string(n) +
@@ -97,11 +114,16 @@ void TRiskSimulation::Setup(int count, int n, int nO) {
         list_.push_back(std::make_unique<TTriangle>(this, id));
 
     // Sampling writes every element of X from row 1 and column 1 on, so only the unused row 0
-    // and column 0 are zeroed; the output rows are sums and start at 0.
-    X.ResizeForOverwrite(count + 1, n + 1);
-    std::fill(X[0], X[0] + n + 1, 0.0);
-    for (int i = 1; i <= count; ++i)
-        X[i][0] = 0.0;
+    // and column 0 are zeroed (in X's own memory only: a view's are another run's elements); the
+    // output rows are sums and start at 0.
+    if (samples != nullptr) {
+        X.ViewOf(*samples, firstColumn, n + 1);
+    } else {
+        X.ResizeForOverwrite(count + 1, n + 1);
+        std::fill(X[0], X[0] + n + 1, 0.0);
+        for (int i = 1; i <= count; ++i)
+            X[i][0] = 0.0;
+    }
     Y.Resize(nO + 1, n + 1);
     const auto outputs = static_cast<std::size_t>(nO) + 1;
     const auto variables = static_cast<std::size_t>(count) + 1;

@@ -42,6 +42,13 @@ public:
     // completely, keeps its memory from the run before without being zeroed (its row 0 and
     // column 0 are zeroed).
     void Setup(int Count, int N, int nO);
+    // Setup for a run whose samples go straight into another array: X becomes a view of
+    // samples' rows 0..Count from column firstColumn on, so iteration j of variable i is
+    // samples[i][firstColumn + j] (j = 1..N). Nothing else of samples is written; its column
+    // firstColumn, X's column 0, is neither written nor read. samples must have at least
+    // Count + 1 rows and firstColumn + N + 1 columns (std::invalid_argument otherwise) and must
+    // outlive the run's use of X; the next Setup gives X memory of its own again.
+    void SetupInto(int Count, int N, int nO, TMatrix& samples, int firstColumn);
 
     // The threads a run may use (the program's shared pool unless set). The results are the same
     // bits with any number of threads; the pool must outlive the engine.
@@ -114,6 +121,8 @@ public:
     double PercentDone = 0;
 
 private:
+    // Setup's work; with samples, X is a view of them (SetupInto).
+    void Prepare(int count, int n, int nO, TMatrix* samples, int firstColumn);
     // Rows first..last of X from the random stream, in row order.
     void DrawRows(int first, int last);
     // Correlates and transforms variables first..last over the iterations of chunks

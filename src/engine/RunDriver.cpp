@@ -185,7 +185,14 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
     // iteration samples two and keeps the first; both follow the same distributions.
     const int sampled = std::max(e, 2);
     const int h = static_cast<int>(run.fields.size());
-    run.malt.Setup(2 * h, sampled, kOutputRows);
+    // The step samples straight into its iterations of the main engine's rows; a step of one
+    // iteration, whose second sample has no place there, samples into the malt engine's own
+    // rows and its first sample is copied over.
+    const bool inPlace = sampled == e;
+    if (inPlace)
+        run.malt.SetupInto(2 * h, e, kOutputRows, run.main.X, lo);
+    else
+        run.malt.Setup(2 * h, sampled, kOutputRows);
     run.malt.SamplingMethod = run.main.SamplingMethod;
     SetTriangles(run.malt, run.fields, c);
     // The same crops, land use and risk area as the main engine's: its repaired targets are the
@@ -193,8 +200,9 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
     for (int i = 1; i <= 2 * h; ++i)
         std::copy(run.main.XR0[i] + 1, run.main.XR0[i] + 1 + 2 * h, run.malt.XR0[i] + 1);
     run.malt.CalcInput();
-    for (int i = 1; i <= 2 * h; ++i)
-        std::copy(run.malt.X[i] + 1, run.malt.X[i] + 1 + e, run.main.X[i] + lo + 1);
+    if (!inPlace)
+        for (int i = 1; i <= 2 * h; ++i)
+            std::copy(run.malt.X[i] + 1, run.malt.X[i] + 1 + e, run.main.X[i] + lo + 1);
 }
 
 // Credits the four phases of a sampling pass (drawing, correlating and transforming, the two
@@ -602,6 +610,10 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
             b = percentage;
         }
         RunMaltStep(context, 100.0, b);
+        // The malt engine's samples were the main engine's rows: it lets go of them, so nothing
+        // can reach them through it once the main engine's array changes.
+        if (maltEngine.X.IsView())
+            maltEngine.X.Free();
     }
 
     std::vector<CropAverages> averages;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace tillwise {
@@ -219,6 +221,87 @@ TEST(EngineThreads, EveryNumberIsTheSameOnOneTwoAndThreeThreads) {
                 << threads << " threads, " << shape.count << " x " << shape.n;
         }
     }
+}
+
+// A run that samples into rows of another array gets there exactly what it samples into its own
+// rows, with the same statistics, and leaves every other element of that array as it was.
+TEST(EngineSamplesInto, AnotherArraysRowsGetTheSameSamplesAndNothingElseChanges) {
+    const auto run = [](int count, int n, TMatrix* samples, int firstColumn) {
+        ManualClock clock;
+        TRandom random(5);
+        TRiskSimulation engine(1, clock, random);
+        if (samples != nullptr)
+            engine.SetupInto(count, n, 1, *samples, firstColumn);
+        else
+            engine.Setup(count, n, 1);
+        engine.SamplingMethod = 1;
+        for (int k = 0; k < count; ++k)
+            engine.getTriangle(k).SetValue(k, k + 2, 3 * k + 5);
+        for (int i = 1; i <= count; ++i)
+            for (int k = i + 1; k <= count; ++k)
+                engine.setCorrelation(i, k, 0.5 - 0.1 * (k - i));
+        engine.CalcInput();
+        std::vector<double> numbers;
+        for (int i = 1; i <= count; ++i)
+            numbers.insert(numbers.end(), engine.X[i] + 1, engine.X[i] + n + 1);
+        for (const std::vector<double>* v : {&engine.XMean, &engine.XSD, &engine.XMin})
+            numbers.insert(numbers.end(), v->begin(), v->end());
+        for (int i = 1; i <= count; ++i)
+            numbers.insert(numbers.end(), engine.XVC[i] + 1, engine.XVC[i] + count + 1);
+        return numbers;
+    };
+    const struct {
+        int count, n, firstColumn, rows, columns;
+    } cases[] = {
+        {6, 1000, 0, 7, 1001},  // the whole array
+        {6, 700, 300, 9, 1001}, // its last iterations, with rows to spare below
+        {5, 333, 17, 6, 1200},  // iterations in the middle, odd sizes
+        {2, 2, 40, 3, 50},      // the fewest iterations a run takes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.n) + " from column " +
+                     std::to_string(c.firstColumn));
+        TMatrix borrowed(c.rows, c.columns);
+        const auto guard = [](int i, int j) { return -1000.0 - i - j / 1000.0; };
+        for (int i = 0; i < c.rows; ++i)
+            for (int j = 0; j < c.columns; ++j)
+                borrowed[i][j] = guard(i, j);
+        const std::vector<double> own = run(c.count, c.n, nullptr, 0);
+        const std::vector<double> into = run(c.count, c.n, &borrowed, c.firstColumn);
+        EXPECT_EQ(into, own);
+        int written = 0;
+        for (int i = 0; i < c.rows; ++i)
+            for (int j = 0; j < c.columns; ++j) {
+                const bool sampled =
+                    i >= 1 && i <= c.count && j > c.firstColumn && j <= c.firstColumn + c.n;
+                if (sampled) {
+                    ASSERT_EQ(borrowed[i][j],
+                              own[static_cast<std::size_t>((i - 1) * c.n + j - c.firstColumn - 1)])
+                        << i << "," << j;
+                    ++written;
+                } else {
+                    ASSERT_EQ(borrowed[i][j], guard(i, j)) << i << "," << j;
+                }
+            }
+        EXPECT_EQ(written, c.count * c.n);
+    }
+}
+
+TEST_F(Engine, SamplingIntoAnArrayTooSmallIsRefusedBeforeAnythingChanges) {
+    TMatrix samples(4, 101);
+    engine.Setup(2, 10, 1);
+    for (const auto& [count, n, firstColumn] : {std::tuple{4, 100, 0}, std::tuple{3, 100, 1},
+                                                std::tuple{3, 50, 51}, std::tuple{3, 10, -1}}) {
+        EXPECT_THROW(engine.SetupInto(count, n, 1, samples, firstColumn), std::invalid_argument)
+            << count << " x " << n << " from " << firstColumn;
+        EXPECT_EQ(engine.Count(), 2);
+        EXPECT_EQ(engine.N(), 10);
+        EXPECT_FALSE(engine.X.IsView());
+    }
+    EXPECT_NO_THROW(engine.SetupInto(3, 50, 1, samples, 50));
+    EXPECT_TRUE(engine.X.IsView());
+    engine.Setup(2, 10, 1);
+    EXPECT_FALSE(engine.X.IsView()) << "a plain Setup gives X its own memory again";
 }
 
 TEST_F(Engine, InputStatisticsNeedTwoIterations) {
