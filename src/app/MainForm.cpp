@@ -8,6 +8,7 @@
 #include "app/RunPlan.h"
 #include "app/ScenarioBar.h"
 #include "app/StatusBar.h"
+#include "data/DataPacket.h"
 #include "data/DmRisk.h"
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
@@ -327,6 +328,7 @@ void TMainForm::createColumns() {
     crops_->OpenAtLeast(2);
     keyPreview_ = new TColumnKeyPreview(*crops_);
     qApp->installEventFilter(keyPreview_);
+    RememberPlanAsSaved();
 }
 
 // The active row's label is drawn bold; the header and labels follow the scroll box.
@@ -914,6 +916,10 @@ void TMainForm::BitBtnOpenClick() {
 // The file is read in full before anything on screen changes, so a refused file leaves the
 // scenario, the columns, the farm values and the caption as they were.
 bool TMainForm::OpenFile(const QString& fileName) {
+    bool mayReplace = false;
+    AtEventBoundary(dialogs_, [this, &mayReplace] { mayReplace = MayReplacePlan(); });
+    if (!mayReplace)
+        return false;
     TRiskData file;
     file.FileName = WithScenarioExtension(fileName.toStdString());
     const TRiskData::CropUnitLookup unitOf = [this](int cropCode, int riskAreaIndex) {
@@ -950,10 +956,55 @@ bool TMainForm::OpenFile(const QString& fileName) {
             ShowDescriptionElsewhere(s);
         if (crops_->Count() > 0)
             crops_->LoadDataSet(1);
+        RememberPlanAsSaved();
     });
     ShowFileName();
     RememberFile();
     return true;
+}
+
+std::optional<TMainForm::PlanSnapshot> TMainForm::PlanAsSaved() {
+    struct Taken {}; // undoes the columns' writes once the packet is taken
+    std::optional<PlanSnapshot> plan;
+    try {
+        dm_->cdsRisk.AllOrNothing([this, &plan] {
+            if (crops_->Count() == 0 || crops_->SaveDataSet()) {
+                // A run's margins are no change of the plan: a user runs, then opens another.
+                TTable& store = dm_->cdsRisk;
+                for (store.First(); !store.Eof(); store.Next()) {
+                    store.Edit();
+                    for (const char* result : {"CM", "CMSD", "GM", "GMSD"})
+                        store.FieldByName(result).Clear();
+                    store.Post();
+                }
+                plan = PlanSnapshot{WriteDataPacket(store), farm_};
+            }
+            throw Taken{};
+        });
+    } catch (const Taken&) {
+    }
+    return plan;
+}
+
+void TMainForm::RememberPlanAsSaved() {
+    savedPlan_ = PlanAsSaved();
+}
+
+bool TMainForm::MayReplacePlan() {
+    const std::optional<PlanSnapshot> now = PlanAsSaved();
+    if (!now)
+        return false;                       // refused typed text: the user puts it right first
+    if (!savedPlan_ || *now == *savedPlan_) // nothing shown yet, or nothing changed
+        return true;
+    switch (dialogs_.Confirm("Confirm", "Do you want to save the input data?", true)) {
+    case Answer::Yes:
+        return SaveWithDialog() == true;
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TMainForm::BitBtnSaveClick() {
@@ -998,6 +1049,7 @@ bool TMainForm::SaveFile(const QString& fileName) {
         return false;
     }
     riskData_.FileName = file.FileName;
+    RememberPlanAsSaved();
     ShowFileName();
     RememberFile();
     return true;

@@ -187,6 +187,18 @@ private:
     void BitBtnOpenClick();
     void BitBtnSaveClick();
     std::optional<bool> SaveWithDialog();
+    // The plan as a save would write it: the store with the columns' records in it, and the
+    // farm values. Taken without changing the store; nothing when typed text is refused.
+    struct PlanSnapshot {
+        std::vector<std::uint8_t> store;
+        FarmValues farm;
+        bool operator==(const PlanSnapshot&) const = default;
+    };
+    std::optional<PlanSnapshot> PlanAsSaved();
+    void RememberPlanAsSaved();
+    // Before another file replaces the plan on screen: a plan changed since it was opened, saved
+    // or started is offered for saving (Yes / No / Cancel); false keeps the plan on screen.
+    bool MayReplacePlan();
     void ShowFileName();
     void RememberFile();
     void FillRecentFilesMenu();
@@ -202,6 +214,7 @@ private:
     TRandom random_;
     std::optional<std::uint64_t> runSeed_;
     FarmValues farm_;
+    std::optional<PlanSnapshot> savedPlan_;
     TRiskData riskData_;
     std::unique_ptr<TAppSettings> settings_;
     // While a file is read, the risk area whose crop list gives the units of old files' fields.

@@ -92,6 +92,11 @@ public:
         dialogs.fileNames.push_back(file.string());
         QTest::mouseClick(form->OpenButton(), Qt::LeftButton);
     }
+    // Opens a file over a plan changed on screen, answering No to saving that plan first.
+    void OpenOver(const fs::path& file) {
+        dialogs.answers.push_back(Answer::No);
+        Open(file);
+    }
     void Save(const fs::path& file) {
         dialogs.fileNames.push_back(file.string());
         QTest::mouseClick(form->SaveButton(), Qt::LeftButton);
@@ -202,7 +207,7 @@ TEST_F(MainFormFileTest, RefusedFileLeavesEverythingOnScreenAsItWas) {
     };
     Window w(folder);
     w.TypeLocation("1", "1", "4");
-    w.Open(sample);
+    w.OpenOver(sample);
     w.Bar().ComboBoxScenario()->setCurrentIndex(2); // scenario 3: field 5 alone, after a gap
     const Window::Screen before = w.Look();
     for (const Case& c : cases) {
@@ -238,8 +243,8 @@ TEST_F(MainFormFileTest, FileWithoutLocationOpensWithEmptyLocationEdits) {
     Window w(folder);
     w.TypeLocation("1", "1", "4");
     w.dialogs.requests.clear();
-    w.Open(folder / "old.crs");
-    ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+    w.OpenOver(folder / "old.crs"); // the file dialog, then the offer to save the typed location
+    ASSERT_EQ(w.dialogs.requests.size(), 2u) << w.dialogs.requests.back().text;
     for (QLineEdit* edit : {w.Bar().DBEdit1(), w.Bar().DBEdit2(), w.Bar().DBEdit3()})
         EXPECT_EQ(edit->text(), QString()) << edit->objectName().toStdString();
     EXPECT_EQ(w.form->Farm().TRW, 0);
@@ -303,8 +308,8 @@ TEST_F(MainFormFileTest, EveryFormatVersionOpensAsTheCommandLineReadsIt) {
 
         w.TypeLocation("1", "1", "4"); // another location before
         w.dialogs.requests.clear();
-        w.Open(file);
-        ASSERT_EQ(w.dialogs.requests.size(), 1u) << w.dialogs.requests.back().text;
+        w.OpenOver(file);
+        ASSERT_EQ(w.dialogs.requests.size(), 2u) << w.dialogs.requests.back().text;
 
         EXPECT_EQ(w.Bar().DBEdit1()->text(), QString::fromLatin1(c.township));
         EXPECT_EQ(w.Bar().DBEdit3()->text().isEmpty(), !*c.township);
@@ -670,7 +675,7 @@ TEST_F(MainFormFileTest, DescriptionsShowInTheAnalysisWindowsAndOpenClearsTheRes
     EXPECT_EQ(comparison.Description(1), QStringLiteral("Wheat first"));
 
     // Results of the plan on screen are gone once a file is opened; the file's descriptions show.
-    w.Open(fs::path(TILLWISE_EXAMPLES) / "brown-grain-farm.crs");
+    w.OpenOver(fs::path(TILLWISE_EXAMPLES) / "brown-grain-farm.crs");
     w.Run();
     ASSERT_TRUE(comparison.RunStamp(1).Shown());
     comparison.SetDescription(4, QStringLiteral("typed into the comparison window"));
@@ -682,6 +687,54 @@ TEST_F(MainFormFileTest, DescriptionsShowInTheAnalysisWindowsAndOpenClearsTheRes
         EXPECT_EQ(analysis.Description(s), QString::fromUtf8(expected[s - 1])) << s;
     }
     EXPECT_EQ(comparison.Description(4), QString(50, QLatin1Char('x')));
+}
+
+// Another file opened over a plan changed since it was opened, saved or started offers to save
+// it first: Cancel keeps everything on screen, Yes saves before the file opens. A plan only
+// opened or run is no change, so nothing is asked.
+TEST_F(MainFormFileTest, OpeningOverAChangedPlanOffersToSaveItFirst) {
+    const fs::path example = fs::path(TILLWISE_EXAMPLES) / "brown-grain-farm.crs";
+    const fs::path sample = SampleFile();
+    const auto asked = [](const ScriptedDialogs& d) {
+        std::vector<std::string> what;
+        for (const auto& r : d.requests)
+            what.push_back(r.what == "confirm" ? r.text : r.what);
+        return what;
+    };
+    const std::string question = "Do you want to save the input data?";
+    Window w(folder);
+    w.Open(example); // at start, nothing typed yet
+    w.Run();
+    w.dialogs.requests.clear();
+    w.Open(sample); // after a run
+    EXPECT_EQ(asked(w.dialogs), std::vector<std::string>{"open"});
+
+    TTable& field1 = w.Record(1);
+    WriteRecordField(field1, field1.FieldIndex("Acres"), 777.0);
+    const Window::Screen before = w.Look();
+    w.dialogs.requests.clear();
+    w.dialogs.answers.push_back(Answer::Cancel);
+    w.Open(example);
+    EXPECT_EQ(asked(w.dialogs), (std::vector<std::string>{"open", question}));
+    EXPECT_TRUE(w.Look() == before);
+    EXPECT_EQ(w.Record(1).AsFloat("Acres"), 777.0);
+
+    const fs::path kept = folder / "kept.crs";
+    w.dialogs.requests.clear();
+    w.dialogs.fileNames = {example.string(), kept.string()};
+    w.dialogs.answers.push_back(Answer::Yes);
+    QTest::mouseClick(w.form->OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(asked(w.dialogs), (std::vector<std::string>{"open", question, "save"}));
+    bool keptTheChange = false;
+    const nlohmann::json keptFile = InfoJson(kept);
+    for (const auto& r : keptFile["Records"])
+        keptTheChange |= r["ScenarioID"] == 1 && r["FieldID"] == 1 && r["Acres"] == 777.0;
+    EXPECT_TRUE(keptTheChange);
+    EXPECT_NE(w.form->windowTitle().indexOf(QStringLiteral("brown-grain-farm.crs")), -1);
+
+    w.dialogs.requests.clear();
+    w.Open(sample); // the example as it was opened
+    EXPECT_EQ(asked(w.dialogs), std::vector<std::string>{"open"});
 }
 
 // A scenario that takes another plan (copied into or cleared) loses its last run: its comparison
