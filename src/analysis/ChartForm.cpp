@@ -1,6 +1,7 @@
 #include "analysis/ChartForm.h"
 
 #include "analysis/LogoArt.h"
+#include "analysis/WindowPlacement.h"
 #include "data/NumberFormat.h"
 #include "engine/RiskSimulation.h"
 
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -165,13 +165,7 @@ TChartForm::TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSumma
     outer->addWidget(right, 1);
 
     resize(1000, 720);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        if (area.width() <= 800)
-            move(area.topLeft());
-        else
-            move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    PlaceOnScreen(*this);
 }
 
 TChartForm::~TChartForm() = default;

@@ -3,20 +3,19 @@
 #include "analysis/EnterpriseSummary.h"
 #include "analysis/GridSizer.h"
 #include "analysis/LogoArt.h"
+#include "analysis/WindowPlacement.h"
 #include "data/NumberFormat.h"
 #include "engine/RiskSimulation.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -109,13 +108,7 @@ TScenarioForm::TScenarioForm(IDialogs& dialogs, const TRiskSimulation& engine,
     outer->addWidget(buildSummaryPanel(), 0);
     outer->addWidget(buildChartPanel(), 1);
     resize(1100, 640);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        if (area.width() < 801)
-            move(area.topLeft());
-        else
-            move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    PlaceOnScreen(*this);
 }
 
 TScenarioForm::~TScenarioForm() = default;

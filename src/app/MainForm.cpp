@@ -3,6 +3,7 @@
 #include "analysis/ChartForm.h"
 #include "analysis/InputSummaryReport.h"
 #include "analysis/ScenarioForm.h"
+#include "analysis/WindowPlacement.h"
 #include "app/AppSettings.h"
 #include "app/Logo.h"
 #include "app/RunPlan.h"
@@ -231,8 +232,7 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     });
 
     resize(kClientWidth, kClientHeight);
-    if (const QScreen* s = screen())
-        move(Placement(s->availableGeometry(), frameGeometry().size()));
+    PlaceOnScreen(*this);
 
     // One run context over the data module's tables that reports progress to the status bar.
     runContext_ = std::make_unique<TRunContext>(*dm_, clock_, random_, statusBar1_);
@@ -348,13 +348,6 @@ void TMainForm::ActiveRowChanged(int oldRow, int newRow) {
 QString TMainForm::StartupCaption() {
     return QStringLiteral("Tillwise$ (Version 5.20 - March 12, 2020)") +
            QString(28, QLatin1Char(' ')) + QStringLiteral("\u00a9 The Tillwise$ developers");
-}
-
-QPoint TMainForm::Placement(const QRect& screen, const QSize& frame) {
-    if (screen.width() <= 800)
-        return screen.topLeft();
-    return {screen.left() + (screen.width() - frame.width()) / 2,
-            screen.top() + (screen.height() - frame.height()) / 2};
 }
 
 QString TMainForm::RowLabelCaption(int row) {

@@ -69,8 +69,6 @@ public:
 
     // The start-up caption: the version line, 28 blanks and the ownership notice.
     static QString StartupCaption();
-    // Top left corner on a screen at most 800 pixels wide, centred otherwise.
-    static QPoint Placement(const QRect& screen, const QSize& frame);
     // The caption of row label k (1..38).
     static QString RowLabelCaption(int row);
     static bool IsHelpRow(int row);

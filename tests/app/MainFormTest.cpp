@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "analysis/ChartForm.h"
+#include "analysis/WindowPlacement.h"
 #include "app/StatusBar.h"
 #include "fields/CropFrame.h"
 #include "fields/Crops.h"
@@ -73,11 +74,11 @@ TEST_F(MainFormTest, CaptionIsTheVersionLineThenTheOwnershipNotice) {
     EXPECT_FALSE(notice.startsWith(' '));
 }
 
-TEST(MainFormPlacement, TopLeftOnSmallScreensCentredOtherwise) {
+TEST(WindowPlacement, TopLeftOnSmallScreensCentredOtherwise) {
     const QSize frame(900, 680);
-    EXPECT_EQ(TMainForm::Placement(QRect(0, 0, 800, 600), frame), QPoint(0, 0));
-    EXPECT_EQ(TMainForm::Placement(QRect(0, 0, 1920, 1080), frame), QPoint(510, 200));
-    EXPECT_EQ(TMainForm::Placement(QRect(1920, 30, 801, 1000), QSize(801, 600)), QPoint(1920, 230));
+    EXPECT_EQ(WindowPlacement(QRect(0, 0, 800, 600), frame), QPoint(0, 0));
+    EXPECT_EQ(WindowPlacement(QRect(0, 0, 1920, 1080), frame), QPoint(510, 200));
+    EXPECT_EQ(WindowPlacement(QRect(1920, 30, 801, 1000), QSize(801, 600)), QPoint(1920, 230));
 }
 
 TEST_F(MainFormTest, CommandPanelCaptionsHintsAndOrder) {
