@@ -130,6 +130,7 @@ void ClearScenarioResults(TRiskSimulation& engine, ScenarioSummaries& summaries)
 void ClearScenarioResults(TRiskSimulation& engine, ScenarioSummaries& summaries, int scenario) {
     const auto i = static_cast<std::size_t>(scenario);
     summaries.ScenarioSummary.at(i)[ScenarioSummaries::kItems] = 0;
+    summaries.Risk.at(i) = {};
     for (std::vector<double>* v : {&engine.CMMean, &engine.CMStd, &engine.GMMean, &engine.GMStd})
         if (i < v->size())
             (*v)[i] = 0;

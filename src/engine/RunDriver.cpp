@@ -474,6 +474,18 @@ void FillSummary(const std::vector<RunField>& fields, const TRiskSimulation& eng
     item[28] = NumberFromText(breakEven.substr(0, breakEven.size() - 1)).value_or(0.0);
 }
 
+// The run's farm gross margins and the drivers of their spread, kept for the scenario.
+void KeepScenarioRisk(TRiskSimulation& engine, int fields, ScenarioRisk& risk) {
+    const int N = engine.N();
+    std::vector<const double*> yields, prices;
+    for (int p = 1; p <= fields; ++p) {
+        yields.push_back(engine.X[p] + 1);
+        prices.push_back(engine.X[fields + p] + 1);
+    }
+    risk.grossMargins.assign(engine.Y[kGMRow] + 1, engine.Y[kGMRow] + N + 1);
+    risk.drivers = RankRiskDrivers(yields, prices, risk.grossMargins.data(), N, &engine.WorkPool());
+}
+
 void RequireRunnable(const RunInputs& inputs, TRiskSimulation& mainEngine,
                      TRiskSimulation& maltEngine) {
     const int N = inputs.iterations;
@@ -629,6 +641,7 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
     WriteGridColumn(mainEngine, s, inputs.targets, results);
     FillSummary(fields, mainEngine, results,
                 summaries.ScenarioSummary[static_cast<std::size_t>(s)]);
+    KeepScenarioRisk(mainEngine, h, summaries.Risk[static_cast<std::size_t>(s)]);
 
     mainEngine.PercentDone = 1.0;
     mainEngine.UpdateProgress();

@@ -7,6 +7,7 @@
 
 #include "data/RiskTables.h"
 #include "engine/NearestCorrelation.h"
+#include "engine/RiskDrivers.h"
 
 #include <array>
 #include <cstdint>
@@ -74,11 +75,22 @@ struct RunTables {
     explicit RunTables(TdmRisk& dm);
 };
 
+// What a scenario's run keeps for its risk analysis: the farm gross margin of every iteration
+// (for its certainty equivalents) and the yields and prices that drive it. Both empty for a
+// scenario not run.
+struct ScenarioRisk {
+    std::vector<double> grossMargins;
+    RiskDrivers drivers;
+    bool Ran() const { return !grossMargins.empty(); }
+};
+
 // The per-scenario summary the analysis windows and reports read; the caller keeps it across
-// runs. ScenarioSummary[s][k] is item k (1..31) of scenario s (1..8); index 0 is unused.
+// runs. ScenarioSummary[s][k] is item k (1..31) of scenario s (1..8), Risk[s] its risk analysis;
+// index 0 is unused.
 struct ScenarioSummaries {
     static constexpr int kItems = 31;
     std::array<std::array<double, kItems + 1>, 9> ScenarioSummary{};
+    std::array<ScenarioRisk, 9> Risk{};
 };
 
 // A refused run: the warning text, which the window completes with " in " and the caption of

@@ -1,0 +1,84 @@
+// What a run's risk analysis adds to a run of 32 fields and 10 000 iterations: the drivers (rank
+// and linear fit of every field's yield and price against the farm gross margin, kept with the
+// gross margins at the end of every run), the certainty equivalents at every relative aversion
+// the curve and the command line report, and the two sentences of the chances, each measured on
+// the samples of one whole run of the measuring farm.
+
+#include "data/refdata/EmbeddedTables.h"
+#include "engine/CertaintyEquivalent.h"
+#include "engine/Clock.h"
+#include "engine/PlainChances.h"
+#include "engine/RiskDrivers.h"
+#include "engine/RiskSimulation.h"
+#include "engine/RunContext.h"
+#include "engine/RunDriver.h"
+#include "engine/WorkPool.h"
+#include "testsupport/BenchFarm.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tillwise;
+
+struct RunOnce {
+    RunOnce() : context(clock, random), record("record") {
+        context.LoadReferenceTables(BuiltInTablePacket);
+        record.Define(FieldRecordFields());
+        testing::AppendBenchFarm(record, 1, 32);
+        RunInputs inputs;
+        for (record.First(); !record.Eof(); record.Next())
+            inputs.fields.push_back(RunFieldFromRecord(record));
+        inputs.riskArea = testing::kBenchRiskArea;
+        inputs.iterations = 10000;
+        inputs.seed = 20200312;
+        fields = static_cast<int>(inputs.fields.size());
+        context.Run(inputs);
+    }
+    SteadyClock clock;
+    TRandom random;
+    TRunContext context;
+    TTable record;
+    int fields = 0;
+};
+
+RunOnce& Run() {
+    static RunOnce run;
+    return run;
+}
+
+void Drivers(benchmark::State& state) {
+    RunOnce& run = Run();
+    const TRiskSimulation& engine = run.context.MainEngine();
+    const int h = run.fields;
+    std::vector<const double*> yields, prices;
+    for (int p = 1; p <= h; ++p) {
+        yields.push_back(engine.X[p] + 1);
+        prices.push_back(engine.X[h + p] + 1);
+    }
+    const std::vector<double>& margins = run.context.Summaries().Risk[1].grossMargins;
+    for (auto _ : state) {
+        std::vector<double> kept(margins.begin(), margins.end());
+        RiskDrivers drivers =
+            RankRiskDrivers(yields, prices, kept.data(), engine.N(), &SharedWorkPool());
+        benchmark::DoNotOptimize(drivers.ranked.data());
+    }
+}
+BENCHMARK(Drivers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void CertaintyEquivalentCurve(benchmark::State& state) {
+    const std::vector<double>& margins = Run().context.Summaries().Risk[1].grossMargins;
+    const std::vector<double> steps = RelativeAversionSteps();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CertaintyEquivalents(margins, kDefaultNetWorth, steps));
+}
+BENCHMARK(CertaintyEquivalentCurve)->Unit(benchmark::kMillisecond);
+
+void ChanceSentences(benchmark::State& state) {
+    const std::vector<double>& curve = Run().context.MainEngine().GM[1];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainChances(curve));
+}
+BENCHMARK(ChanceSentences)->Unit(benchmark::kMicrosecond);
+
+} // namespace
