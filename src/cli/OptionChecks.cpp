@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "data/Conversions.h"
+#include "engine/CertaintyEquivalent.h"
 
 namespace tillwise::cli {
 
@@ -58,6 +59,19 @@ CLI::Validator Seed() {
 CLI::Validator ChancePercent() {
     return numberCheck([](double n) { return n >= 0 && n <= 100; },
                        " is not a chance; it takes a percentage from 0 to 100", "0..100");
+}
+
+CLI::Validator NetWorth() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const NetWorthReading reading = ReadNetWorth(text, kDefaultNetWorth);
+            if (!reading.message.empty())
+                return inQuotes(text) +
+                       " is not a net worth; it takes a positive amount in dollars";
+            text = NumberToText(reading.value);
+            return {};
+        },
+        "DOLLARS");
 }
 
 CLI::Validator MoneyTarget() {

@@ -15,6 +15,8 @@ CLI::Validator Seed();
 CLI::Validator ChancePercent();
 // An amount in dollars, as typed into the comparison grid.
 CLI::Validator MoneyTarget();
+// A farm's net worth: a positive amount in dollars ("1,000,000" or "$1,000,000").
+CLI::Validator NetWorth();
 // A folder that exists, or a new one whose parent folder exists (only the last level is made).
 CLI::Validator ChartFolder();
 

@@ -21,7 +21,10 @@
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
+#include "engine/CertaintyEquivalent.h"
 #include "engine/Clock.h"
+#include "engine/PlainChances.h"
+#include "engine/RiskDrivers.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
 #include "engine/RunDriver.h"
@@ -41,6 +44,7 @@ struct RunOptions {
     bool json = false;
     bool time = false;
     std::optional<std::string> charts; // folder for the chart pictures
+    double netWorth = kDefaultNetWorth;
 };
 
 // One scenario's run as the command reports it.
@@ -52,6 +56,8 @@ struct ScenarioRun {
     RunResults results;
     double CMMean = 0, CMStd = 0, GMMean = 0, GMStd = 0;
     std::vector<double> CM, GM; // the quantile curves, 1000 points, block 1 first
+    ScenarioRisk risk;
+    std::array<std::string, 2> chances;
 };
 
 // Column 0 of the comparison grid as the comparison window composes its labels.
@@ -113,6 +119,7 @@ void PrintScenario(const ScenarioRun& run, const ScenarioSummaries& summaries,
                       Money(item[static_cast<std::size_t>(k)]).c_str());
         out << line;
     }
+    out << "  " << run.chances[0] << "\n  " << run.chances[1] << "\n";
     // The targets built from the correlation table were no correlation matrix and were moved.
     const CorrelationAdjustment& adjustment = run.results.correlationAdjustment;
     if (adjustment.Yield != 0 || adjustment.Price != 0) {
@@ -151,6 +158,48 @@ void PrintGrid(const std::vector<ScenarioRun>& runs, const std::array<std::strin
     }
 }
 
+// The ten inputs that drive the farm gross margin most, by rank correlation.
+nlohmann::ordered_json DriversJson(const ScenarioRun& run) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const RiskDriver& d : TopDrivers(run.risk.drivers)) {
+        const RunField& f = run.fields[static_cast<std::size_t>(d.field)];
+        list.push_back({{"FieldID", f.FieldID},
+                        {"Crop", f.Crop},
+                        {"Variable", DriverInputName(d.input)},
+                        {"RankCorrelation", d.rankCorrelation},
+                        {"Share", d.share}});
+    }
+    return list;
+}
+
+nlohmann::ordered_json CertaintyEquivalentsJson(const ScenarioRun& run, const RunOptions& options) {
+    const std::vector<double> steps = RelativeAversionSteps();
+    const std::vector<double> values =
+        CertaintyEquivalents(run.risk.grossMargins, options.netWorth, steps);
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        list.push_back({{"RelativeAversion", steps[k]}, {"CertaintyEquivalent", values[k]}});
+    return list;
+}
+
+// The plan each named attitude prefers among the scenarios run.
+nlohmann::ordered_json PreferredPlansJson(const std::vector<ScenarioRun>& runs,
+                                          const RunOptions& options) {
+    std::vector<std::vector<double>> margins(kScenarioCount);
+    for (const ScenarioRun& run : runs)
+        margins[static_cast<std::size_t>(run.scenario - 1)] = run.risk.grossMargins;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const RiskAttitude& attitude : kRiskAttitudes) {
+        const std::optional<int> best =
+            PreferredScenario(margins, attitude.relativeAversion, options.netWorth);
+        if (best)
+            list.push_back({{"Attitude", attitude.name},
+                            {"RelativeAversion", attitude.relativeAversion},
+                            {"Scenario", *best}});
+    }
+    return list;
+}
+
 nlohmann::ordered_json ScenarioJson(const ScenarioRun& run, const ScenarioSummaries& summaries,
                                     const RunOptions& options) {
     nlohmann::ordered_json j;
@@ -178,6 +227,9 @@ nlohmann::ordered_json ScenarioJson(const ScenarioRun& run, const ScenarioSummar
     j["Grid"] = grid;
     j["CorrelationAdjustment"] = {{"Yield", run.results.correlationAdjustment.Yield},
                                   {"Price", run.results.correlationAdjustment.Price}};
+    j["Drivers"] = DriversJson(run);
+    j["CertaintyEquivalents"] = CertaintyEquivalentsJson(run, options);
+    j["Chances"] = run.chances;
     j["CM"] = run.CM;
     j["GM"] = run.GM;
     if (options.time)
@@ -242,6 +294,8 @@ int Run(const RunOptions& options) {
         run.GMStd = mainEngine.GMStd[s];
         run.CM.assign(mainEngine.CM[s].begin() + 1, mainEngine.CM[s].end());
         run.GM.assign(mainEngine.GM[s].begin() + 1, mainEngine.GM[s].end());
+        run.risk = summaries.Risk[static_cast<std::size_t>(s)];
+        run.chances = PlainChances(mainEngine.GM[s]);
         runs.push_back(std::move(run));
     }
 
@@ -268,6 +322,8 @@ int Run(const RunOptions& options) {
         for (const ScenarioRun& run : runs)
             list.push_back(ScenarioJson(run, summaries, options));
         j["Scenarios"] = list;
+        j["NetWorth"] = options.netWorth;
+        j["PreferredPlans"] = PreferredPlansJson(runs, options);
         if (options.charts)
             j["Charts"] = chartFiles;
         std::cout << j.dump(2) << "\n";
@@ -322,6 +378,10 @@ void AddRunCommand(CLI::App& app) {
     run->add_option("--chance", options->chance, "Chance in percent for the gross margin level row")
         ->check(ChancePercent());
     run->add_flag("--json", options->json, "JSON with both quantile curves");
+    run->add_option("--net-worth", options->netWorth,
+                    "Net worth in dollars the certainty equivalents take risk aversion relative "
+                    "to (default 1,000,000)")
+        ->transform(NetWorth());
     run->add_flag("--time", options->time, "Print each run's own time");
     run->add_option("--charts", options->charts,
                     "Folder for the charts of the run as PNG pictures and one PDF (made when its "

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "data/NumberFormat.h"
 #include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
+#include "engine/CertaintyEquivalent.h"
 #include "engine/Clock.h"
+#include "engine/PlainChances.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
 #include "engine/RunDriver.h"
@@ -108,6 +111,73 @@ TEST_F(RunCommand, JsonMatchesTheRunDriverCalledDirectly) {
     ASSERT_EQ(s["GM"].size(), 1000u);
     EXPECT_EQ(s["GM"][0].get<double>(), mainEngine.GM[1][1]);
     EXPECT_EQ(s["CM"][999].get<double>(), mainEngine.CM[1][1000]);
+}
+
+// The risk analysis of each scenario: its drivers and chances as the run kept them, its
+// certainty equivalents at the net worth given, and the plan each attitude prefers.
+TEST_F(RunCommand, JsonCarriesDriversCertaintyEquivalentsAndChances) {
+    const std::string file = Save("farm.crs");
+    const CliResult r =
+        Cli("run " + file + " --all --seed 42 --iterations 1000 --net-worth 250,000 --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["NetWorth"], 250000.0);
+    ASSERT_EQ(j["Scenarios"].size(), 2u);
+
+    ManualClock clock;
+    TRandom random;
+    TRunContext context(clock, random);
+    context.LoadReferenceTables(BuiltInTablePacket);
+    RunInputs inputs;
+    for (int p = 1; p <= 32; ++p) {
+        ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {1, p}));
+        inputs.fields.push_back(RunFieldFromRecord(state.store));
+    }
+    inputs.riskArea = testing::kBenchRiskArea;
+    inputs.iterations = 1000;
+    inputs.seed = 42;
+    ASSERT_FALSE(context.Run(inputs).Refused());
+    const ScenarioRisk& risk = context.Summaries().Risk[1];
+
+    const auto& s = j["Scenarios"][0];
+    ASSERT_EQ(s["Drivers"].size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        const RiskDriver& d = risk.drivers.ranked[k];
+        const auto& row = s["Drivers"][k];
+        EXPECT_EQ(row["FieldID"], inputs.fields[std::size_t(d.field)].FieldID) << k;
+        EXPECT_EQ(row["Crop"], inputs.fields[std::size_t(d.field)].Crop) << k;
+        EXPECT_EQ(row["Variable"], d.input == DriverInput::Yield ? "yield" : "price") << k;
+        EXPECT_EQ(row["RankCorrelation"].get<double>(), d.rankCorrelation) << k;
+        EXPECT_EQ(row["Share"].get<double>(), d.share) << k;
+    }
+
+    const auto& ce = s["CertaintyEquivalents"];
+    ASSERT_EQ(ce.size(), 17u);
+    EXPECT_EQ(ce[0]["RelativeAversion"], 0.0);
+    EXPECT_EQ(ce[16]["RelativeAversion"], 4.0);
+    EXPECT_NEAR(ce[0]["CertaintyEquivalent"].get<double>(), s["GMMean"].get<double>(),
+                1e-9 * std::fabs(s["GMMean"].get<double>()));
+    EXPECT_EQ(ce[16]["CertaintyEquivalent"].get<double>(),
+              CertaintyEquivalent(risk.grossMargins, 4.0 / 250000));
+    EXPECT_LT(ce[16]["CertaintyEquivalent"].get<double>(),
+              ce[0]["CertaintyEquivalent"].get<double>());
+    const auto chances = PlainChances(context.MainEngine().GM[1]);
+    EXPECT_EQ(s["Chances"], nlohmann::json(chances));
+
+    // Each attitude prefers the scenario with the higher certainty equivalent at its aversion.
+    ASSERT_EQ(j["PreferredPlans"].size(), 4u);
+    const char* names[] = {"neutral", "slightly averse", "averse", "strongly averse"};
+    const std::size_t steps[] = {0, 4, 8, 16}; // relative aversions 0, 1, 2 and 4
+    for (std::size_t a = 0; a < 4; ++a) {
+        const auto& plan = j["PreferredPlans"][a];
+        EXPECT_EQ(plan["Attitude"], names[a]);
+        const double first = ce[steps[a]]["CertaintyEquivalent"].get<double>();
+        const double second =
+            j["Scenarios"][1]["CertaintyEquivalents"][steps[a]]["CertaintyEquivalent"]
+                .get<double>();
+        EXPECT_EQ(plan["RelativeAversion"], ce[steps[a]]["RelativeAversion"]);
+        EXPECT_EQ(plan["Scenario"], second > first ? 2 : 1) << names[a];
+    }
 }
 
 TEST_F(RunCommand, AllRunsEveryNonBlankScenarioSideBySide) {
@@ -279,6 +349,10 @@ TEST_F(RunCommand, CommandLineMistakesNameTheOptionAndWhatItTakes) {
         {"run " + file + " --charts '" + blocker + "/sub'",
          "--charts: the folder \"" + blocker + "\" does not exist"},
         {"run " + file + " --charts '" + blocker + "'", "is not a folder"},
+        {"run " + file + " --net-worth abc",
+         "--net-worth: \"abc\" is not a net worth; it takes a positive amount in dollars"},
+        {"run " + file + " --net-worth 0", "--net-worth: \"0\" is not a net worth"},
+        {"run " + file + " --net-worth -5", "--net-worth: \"-5\" is not a net worth"},
         {"run " + file + " --scenario 9", "--scenario"},
         {"run " + file + " --all --scenario 1", "--all"},
         {"frobnicate " + file, "tillwise-cli: unknown command \"frobnicate\"; the commands are "
@@ -297,9 +371,10 @@ TEST_F(RunCommand, CommandLineMistakesNameTheOptionAndWhatItTakes) {
 
     // What each option takes is accepted.
     const CliResult good = Cli("run " + file + " --iterations 1,000 --seed 18446744073709551615 " +
-                               "--chance 0 --targets 20,000 -5000 --json");
+                               "--chance 0 --targets 20,000 -5000 --net-worth '$2,500,000' --json");
     EXPECT_EQ(good.exitCode, 0) << good.err;
     EXPECT_EQ(nlohmann::json::parse(good.out)["Iterations"], 1000);
+    EXPECT_EQ(nlohmann::json::parse(good.out)["NetWorth"], 2500000.0);
 }
 
 } // namespace
