@@ -132,6 +132,8 @@ TEST(ComparisonGrid, ClearingTheEngineMakesEveryScenarioLookNeverRun) {
             engine.CM[s][k] = engine.GM[s][k] = k;
         summaries.ScenarioSummary[s][31] = 640;
         summaries.ScenarioSummary[s][1] = 99;
+        summaries.Risk[s].grossMargins.assign(1000, 5.0 * s);
+        summaries.Risk[s].drivers.ranked.resize(4);
     }
     ClearScenarioResults(engine, summaries);
     for (int s = 1; s <= 8; ++s) {
@@ -141,6 +143,9 @@ TEST(ComparisonGrid, ClearingTheEngineMakesEveryScenarioLookNeverRun) {
         EXPECT_EQ(engine.GM[s][1], engine.GM[s][1000]) << s; // flat: no results
         EXPECT_EQ(engine.CM[s][1], engine.CM[s][1000]) << s;
         EXPECT_EQ(engine.GM[s][500], 500) << s; // the rest of the curve is left
+        // No certainty equivalent or drivers of a run that is gone.
+        EXPECT_FALSE(summaries.Risk[s].Ran()) << s;
+        EXPECT_TRUE(summaries.Risk[s].drivers.ranked.empty()) << s;
     }
 }
 
