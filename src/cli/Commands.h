@@ -7,7 +7,7 @@
 
 namespace tillwise::cli {
 
-// `tables export DIR`: every built-in table as a CSV file.
+// `tables export DIR`, `tables import DIR [--edition NAME]`, `tables status`, `tables reset`.
 void AddTablesCommand(CLI::App& app);
 
 // The exit code of a command line the program cannot take (an unknown command, a bad option).

@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "Commands.h"
+#include "TerminalText.h"
+#include "app/core/InstalledTables.h"
+#include "app/core/ReferenceTableImport.h"
 #include "data/DataPacket.h"
 #include "data/RiskTables.h"
 #include "data/Table.h"
@@ -84,8 +87,58 @@ void ExportBuiltInTables(const std::filesystem::path& dir) {
     }
 }
 
+int ImportTables(const std::filesystem::path& dir, const std::string& edition, std::ostream& out,
+                 std::ostream& err) {
+    const std::filesystem::path folder = InstalledTablesFolder();
+    TReferenceTables inUse(folder, BuiltInTablePacket);
+    for (const std::string& p : inUse.Problems())
+        err << "tillwise-cli: warning: " << TerminalText(p) << "\n";
+    ReferenceImport read;
+    try {
+        read = ReadReferenceTables(dir, inUse.Source());
+    } catch (const ImportRefusal& e) {
+        err << "tillwise-cli: " << TerminalText(e.what()) << "\nNothing was imported.\n";
+        return 1;
+    }
+    for (const std::string& w : read.warnings)
+        err << "tillwise-cli: warning: " << TerminalText(w) << "\n";
+    const std::string today = TodayText();
+    const std::string name = edition.empty() ? today : edition;
+    try {
+        for (const std::string& note : InstallReferenceTables(folder, read, name, today))
+            err << "tillwise-cli: warning: " << TerminalText(note) << "\n";
+    } catch (const InstalledTablesError& e) {
+        err << "tillwise-cli: " << TerminalText(e.what()) << "\n";
+        return 1;
+    }
+    std::string names;
+    for (const ImportedTable& t : read.tables)
+        names += (names.empty() ? "" : ", ") + t.name;
+    out << "Imported " << names << " as edition \"" << TerminalText(name) << "\" into "
+        << TerminalText(folder.string())
+        << "; the program and tillwise-cli use them from now on.\n";
+    return 0;
+}
+
+void WriteTablesStatus(std::ostream& out, std::ostream& err) {
+    const std::filesystem::path folder = InstalledTablesFolder();
+    TReferenceTables inUse(folder, BuiltInTablePacket);
+    for (const std::string& p : inUse.Problems())
+        err << "tillwise-cli: warning: " << TerminalText(p) << "\n";
+    out << "Reference tables in use (imported ones are kept in " << TerminalText(folder.string())
+        << "):\n";
+    for (std::string_view table : kBuiltInTables) {
+        out << "  " << table << std::string(13 - table.size(), ' ');
+        if (const TableEdition* e = inUse.Installed().EditionOf(table))
+            out << "imported, edition \"" << TerminalText(e->edition) << "\" of " << e->date
+                << "\n";
+        else
+            out << "built-in\n";
+    }
+}
+
 void AddTablesCommand(CLI::App& app) {
-    auto* tables = app.add_subcommand("tables", "The built-in reference tables");
+    auto* tables = app.add_subcommand("tables", "The reference tables: export, import, status");
     tables->require_subcommand(1);
     auto* exportCommand =
         tables->add_subcommand("export", "Write every built-in table as DIR/<table>.csv");
@@ -95,6 +148,41 @@ void AddTablesCommand(CLI::App& app) {
     exportCommand->callback([dir] {
         ExportBuiltInTables(*dir);
         std::cout << "Wrote " << kBuiltInTables.size() << " tables to " << *dir << "\n";
+    });
+
+    auto* importCommand = tables->add_subcommand(
+        "import", "Check DIR/<table>.csv files (any of the tables, laid out as export writes "
+                  "them) and use them in place of the tables in use");
+    auto importDir = std::make_shared<std::string>();
+    auto edition = std::make_shared<std::string>();
+    importCommand->add_option("DIR", *importDir, "Folder of the CSV files")->required();
+    importCommand
+        ->add_option("--edition", *edition, "Name of the imported edition (default: today's date)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (const auto problem = EditionNameProblem(text))
+                    return "the edition name " + *problem;
+                return {};
+            },
+            "NAME"));
+    importCommand->callback([importDir, edition] {
+        if (const int code = ImportTables(*importDir, *edition, std::cout, std::cerr))
+            throw CLI::RuntimeError(code);
+    });
+
+    tables->add_subcommand("status", "Say where each table in use comes from")->callback([] {
+        WriteTablesStatus(std::cout, std::cerr);
+    });
+    tables->add_subcommand("reset", "Return to the built-in tables")->callback([] {
+        const std::filesystem::path folder = InstalledTablesFolder();
+        try {
+            std::cout << (ResetReferenceTables(folder)
+                              ? "Removed the imported tables; the built-in tables are in use.\n"
+                              : "No tables were imported; the built-in tables are in use.\n");
+        } catch (const InstalledTablesError& e) {
+            std::cerr << "tillwise-cli: " << TerminalText(e.what()) << "\n";
+            throw CLI::RuntimeError(1);
+        }
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace tillwise {
 class TTable;
@@ -17,5 +18,13 @@ void WriteCsv(const TTable& table, std::ostream& out);
 
 // Writes every built-in table to DIR/<table name>.csv, creating DIR when needed.
 void ExportBuiltInTables(const std::filesystem::path& dir);
+
+// `tables import DIR [--edition NAME]`: reads and checks the files, then installs them in the
+// user's data folder. Warnings and refusals go to `err`. Returns the exit code.
+int ImportTables(const std::filesystem::path& dir, const std::string& edition, std::ostream& out,
+                 std::ostream& err);
+
+// `tables status`: where each table in use comes from.
+void WriteTablesStatus(std::ostream& out, std::ostream& err);
 
 } // namespace tillwise::cli
