@@ -35,10 +35,15 @@ function(tillwise_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
   if(T_GUI)
+    # The widget tests' own main keeps them from the user's data folder.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS gui)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS core)
+    # No test reads the reference tables a user imported: the user's data folder of every test
+    # is one that does not exist, unless the test sets its own.
+    gtest_discover_tests(
+      ${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TILLWISE_DATA_HOME=${CMAKE_BINARY_DIR}/tests-no-data-home"
+                 LABELS core)
   endif()
 endfunction()

@@ -15,8 +15,14 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("%1-%2")
                                              .arg(QCoreApplication::applicationName())
                                              .arg(QCoreApplication::applicationPid()));
+    // Nor do they read reference tables the user imported: their data folder is one in that
+    // test folder, empty unless a test imports into it.
+    if (qEnvironmentVariableIsEmpty("TILLWISE_DATA_HOME"))
+        qputenv("TILLWISE_DATA_HOME",
+                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     return result;
 }

@@ -3,6 +3,7 @@
 #include "analysis/EnterpriseSummary.h"
 #include "analysis/LogoArt.h"
 #include "app/core/Dialogs.h"
+#include "app/core/InstalledTables.h"
 #include "data/Conversions.h"
 #include "data/NumberFormat.h"
 #include "data/refdata/EmbeddedTables.h"
@@ -160,14 +161,8 @@ QString ReportFooter(const QString& today) {
 }
 
 QString ReferenceDataEdition() {
-    // FNV-1a over the compressed tables: any change of a built-in table changes the edition.
-    std::uint32_t hash = 2166136261u;
-    std::size_t size = BuiltInTablesCompressedSize();
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= embedded::kTableData[i];
-        hash *= 16777619u;
-    }
-    return QStringLiteral("2020.%1").arg(hash, 8, 16, QLatin1Char('0'));
+    const TReferenceTables inUse(InstalledTablesFolder(), {});
+    return QString::fromStdString(inUse.Edition(BuiltInTablesEdition()));
 }
 
 QString RunStampText(const std::array<TRunStamp, 9>& stamps, const std::vector<int>& scenarios,

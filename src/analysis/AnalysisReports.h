@@ -45,7 +45,8 @@ inline constexpr double kReportRuleGap = 0.03;
 
 // The footer's product notice, followed by a blank and the date.
 QString ReportFooter(const QString& today);
-// The edition of the built-in reference tables: a fingerprint of their bytes.
+// The edition of the reference tables in use: the fingerprint of the built-in tables, or the
+// names of the imported editions (followed by the fingerprint when some tables are built in).
 QString ReferenceDataEdition();
 // The run stamp of the given scenarios: "Scenario 2: 10,000 iterations, seed 1234" for each
 // scenario run ("not run" otherwise), then the reference data edition.

@@ -9,6 +9,7 @@
 #include "app/RunPlan.h"
 #include "app/ScenarioBar.h"
 #include "app/StatusBar.h"
+#include "app/core/InstalledTables.h"
 #include "data/DataPacket.h"
 #include "data/DmRisk.h"
 #include "data/NumberFormat.h"
@@ -187,9 +188,9 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     setAcceptDrops(true);
     riskData_.FileName = paths_.DefaultScenarioFile();
     settings_ = std::make_unique<TAppSettings>(paths_);
-    // The data module with the built-in tables; its crop and land use lists follow the farm's
-    // risk area (or, while a file is read, the risk area the file names).
-    dm_ = std::make_unique<TdmRisk>([](std::string_view name) { return BuiltInTablePacket(name); });
+    // The data module with the reference tables in use; its crop and land use lists follow the
+    // farm's risk area (or, while a file is read, the risk area the file names).
+    LoadReferenceTables();
     // The insurance rate table is read on a helper thread while the window is built; a premium
     // asked for before it is ready waits for it.
     dm_->LoadRatesInBackground();
@@ -277,6 +278,33 @@ TMainForm::TMainForm(IDialogs& dialogs, ProgramPaths paths, QWidget* parent)
     crops_->OnActiveRowChanged = [this](int oldRow, int newRow) {
         ActiveRowChanged(oldRow, newRow);
     };
+}
+
+// The imported tables where there are, else the built-in ones. Imported tables that cannot be
+// used give way to the built-in ones, and the user hears why once the event loop runs, also of a
+// damaged rate table found on the helper thread that reads it.
+void TMainForm::LoadReferenceTables() {
+    const auto builtIn = [](std::string_view name) { return BuiltInTablePacket(name); };
+    const auto tell = [this](const std::string& problem) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                dialogs_.Message(MessageKind::Warning, "Reference tables", problem);
+            },
+            Qt::QueuedConnection);
+    };
+    referenceTables_ = std::make_unique<TReferenceTables>(InstalledTablesFolder(), builtIn);
+    for (const std::string& problem : referenceTables_->Problems())
+        tell(problem);
+    referenceTables_->SetProblemHandler(tell);
+    try {
+        dm_ = std::make_unique<TdmRisk>(referenceTables_->Source());
+    } catch (const DataPacketError& e) {
+        tell("The imported reference tables cannot be read (" + std::string(e.what()) +
+             "); the built-in tables are used instead.");
+        referenceTables_ = std::make_unique<TReferenceTables>(std::filesystem::path(), builtIn);
+        dm_ = std::make_unique<TdmRisk>(referenceTables_->Source());
+    }
 }
 
 // The columns refer to the field collection and the data module: they go first.

@@ -48,6 +48,7 @@ class TMaltBarleyForm;
 class THTTPForm;
 class TWelcomeForm;
 class TRunContext;
+class TReferenceTables;
 class TScenarioBar;
 class TStatusBar;
 struct RunInputs;
@@ -205,6 +206,7 @@ private:
     void HeaderControl1SectionClick(int index);
     void HelpLabelClick(int row);
     void PopupMenu1Popup();
+    void LoadReferenceTables();
 
     IDialogs& dialogs_;
     ProgramPaths paths_;
@@ -217,6 +219,9 @@ private:
     std::unique_ptr<TAppSettings> settings_;
     // While a file is read, the risk area whose crop list gives the units of old files' fields.
     std::optional<int> unitRiskAreaIndex_;
+    // The reference tables in use (imported or built in); outlives the data module, whose rate
+    // table may still be read from it on a helper thread.
+    std::unique_ptr<TReferenceTables> referenceTables_;
     std::unique_ptr<TdmRisk> dm_;
     std::unique_ptr<TRunContext> runContext_;
     std::unique_ptr<TCrops> crops_;

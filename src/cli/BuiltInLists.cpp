@@ -10,7 +10,7 @@ namespace {
 
 void Load(TTable& table) {
     DefineBuiltInTable(table, table.Name());
-    ReadDataPacket(table, BuiltInTablePacket(table.Name()));
+    ReadDataPacket(table, TablesInUse().Packet(table.Name()));
 }
 
 std::string TextOf(TTable& list, int code, const char* field, const char* otherwise) {
@@ -20,6 +20,12 @@ std::string TextOf(TTable& list, int code, const char* field, const char* otherw
 }
 
 } // namespace
+
+TReferenceTables& TablesInUse() {
+    static TReferenceTables tables(InstalledTablesFolder(),
+                                   [](std::string_view name) { return BuiltInTablePacket(name); });
+    return tables;
+}
 
 BuiltInLists::BuiltInLists() {
     Load(crops);

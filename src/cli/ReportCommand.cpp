@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInLists.h"
 #include "OptionChecks.h"
 #include "ReportJob.h"
 #include "RunCommand.h"
 #include "ScenarioFileCommands.h"
+#include "TablesCommand.h"
 #include "TerminalText.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
@@ -63,7 +65,7 @@ int Report(const ReportOptions& options) {
     SteadyClock clock;
     TRandom random;
     TRunContext context(clock, random);
-    context.LoadReferenceTables(BuiltInTablePacket);
+    context.LoadReferenceTables(TablesInUse().Source());
     const TRiskSimulation& engine = context.MainEngine();
 
     ReportJob job;
@@ -73,6 +75,7 @@ int Report(const ReportOptions& options) {
     job.state = &state;
     job.charts = {&engine.CM, &engine.GM, &engine.GMMean, &engine.GMStd};
     job.summaries = &context.Summaries();
+    job.referenceEdition = TablesInUse().Edition(BuiltInTablesEdition());
 
     RunInputs inputs;
     inputs.iterations = options.iterations;
@@ -100,6 +103,7 @@ int Report(const ReportOptions& options) {
         std::cerr << "tillwise-cli: " << TerminalText(e.what()) << "\n";
         return 1;
     }
+    WriteTableProblems(std::cerr);
     return refused ? 1 : 0;
 }
 

@@ -23,6 +23,7 @@ struct ReportJob {
     const ScenarioSummaries* summaries = nullptr;
     std::array<std::optional<RunResults>, 9> runs; // scenario s's run at s
     std::array<TRunStamp, 9> stamps{};
+    std::string referenceEdition; // of the reference tables the runs read
 };
 
 // Writes the report's pages as a PDF; throws std::runtime_error saying what went wrong. A PDF

@@ -13,6 +13,7 @@
 #include "ChartFiles.h"
 #include "OptionChecks.h"
 #include "ScenarioFileCommands.h"
+#include "TablesCommand.h"
 #include "TerminalText.h"
 #include "app/core/FarmState.h"
 #include "app/core/RiskData.h"
@@ -247,7 +248,7 @@ int Run(const RunOptions& options) {
     TRunContext context(clock, random);
     // Only the reference tables a run reads: the large insurance rate tables the data module
     // also loads take most of a process's time and play no part in a run.
-    context.LoadReferenceTables(BuiltInTablePacket);
+    context.LoadReferenceTables(TablesInUse().Source());
     const TRiskSimulation& mainEngine = context.MainEngine();
     const ScenarioSummaries& summaries = context.Summaries();
 
@@ -318,6 +319,7 @@ int Run(const RunOptions& options) {
         nlohmann::ordered_json j;
         j["Iterations"] = options.iterations;
         j["Seed"] = *inputs.seed;
+        j["DataEdition"] = TablesInUse().Edition(BuiltInTablesEdition());
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const ScenarioRun& run : runs)
             list.push_back(ScenarioJson(run, summaries, options));
@@ -340,6 +342,7 @@ int Run(const RunOptions& options) {
                 std::cout << "  " << f << "\n";
         }
     }
+    WriteTableProblems(std::cerr);
     return refused ? 1 : 0;
 }
 

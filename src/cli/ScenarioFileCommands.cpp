@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "BuiltInLists.h"
 #include "TerminalText.h"
 #include "data/DmRisk.h"
 #include "data/RiskTables.h"
@@ -69,8 +70,7 @@ TRiskData::CropUnitLookup BuiltInCropUnits() {
     auto crops = std::make_shared<Crops>();
     return [crops](int cropCode, int riskAreaIndex) -> std::string {
         if (!crops->module) {
-            crops->module = std::make_unique<TdmRisk>(
-                [](std::string_view name) { return BuiltInTablePacket(name); });
+            crops->module = std::make_unique<TdmRisk>(TablesInUse().Source());
             crops->module->SetRiskAreaIndexSource([c = crops.get()] { return c->riskAreaIndex; });
         }
         if (crops->riskAreaIndex != riskAreaIndex) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "BuiltInLists.h"
 #include "Commands.h"
 #include "TerminalText.h"
 #include "app/core/InstalledTables.h"
@@ -116,8 +117,15 @@ int ImportTables(const std::filesystem::path& dir, const std::string& edition, s
         names += (names.empty() ? "" : ", ") + t.name;
     out << "Imported " << names << " as edition \"" << TerminalText(name) << "\" into "
         << TerminalText(folder.string())
-        << "; the program and tillwise-cli use them from now on.\n";
+        << "; tillwise-cli uses them from now on, the program from its next start.\n";
     return 0;
+}
+
+void WriteTableProblems(std::ostream& err) {
+    static std::size_t written = 0;
+    const std::vector<std::string> problems = TablesInUse().Problems();
+    for (; written < problems.size(); ++written)
+        err << "tillwise-cli: warning: " << TerminalText(problems[written]) << "\n";
 }
 
 void WriteTablesStatus(std::ostream& out, std::ostream& err) {

@@ -24,6 +24,9 @@ void ExportBuiltInTables(const std::filesystem::path& dir);
 int ImportTables(const std::filesystem::path& dir, const std::string& edition, std::ostream& out,
                  std::ostream& err);
 
+// Warns of what went wrong with the imported tables in use, each problem once per process.
+void WriteTableProblems(std::ostream& err);
+
 // `tables status`: where each table in use comes from.
 void WriteTablesStatus(std::ostream& out, std::ostream& err);
 

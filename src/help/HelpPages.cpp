@@ -1,5 +1,7 @@
 #include "help/HelpPages.h"
 
+#include "analysis/AnalysisReports.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +73,17 @@ bool IsPageResource(const QString& addressOrName) {
     return HasSuffix(ResourceFile(addressOrName), {"htm", "html"});
 }
 
+namespace {
+// A page's text as it shows: the about page names the reference tables in use.
+QString PageText(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    const QString edition = QStringLiteral("@REFERENCE_EDITION@");
+    if (text.contains(edition))
+        text.replace(edition, ReferenceDataEdition().toHtmlEscaped());
+    return text;
+}
+} // namespace
+
 QString ReadHtmlResource(const QString& name) {
     const QString file = ResourceFile(name);
     if (file.isEmpty() || !HasSuffix(file, {"htm", "html", "css"}))
@@ -78,7 +91,7 @@ QString ReadHtmlResource(const QString& name) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Can't load resource: " + name).toStdString());
-    return QString::fromUtf8(in.readAll());
+    return PageText(in.readAll());
 }
 
 QVariant BuiltInResource(int type, const QUrl& name) {
@@ -91,7 +104,7 @@ QVariant BuiltInResource(int type, const QUrl& name) {
     const QByteArray bytes = in.readAll();
     if (type == QTextDocument::ImageResource)
         return bytes;
-    return QString::fromUtf8(bytes);
+    return PageText(bytes);
 }
 
 QVariant THelpDocument::loadResource(int type, const QUrl& name) {

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "CliProcess.h"
 #include "app/core/InstalledTables.h"
+#include "data/refdata/EmbeddedTables.h"
 
 namespace tillwise {
 namespace {
@@ -99,6 +102,65 @@ TEST_F(TablesImport, RefusesABadEditionNameAndAFolderWithoutTables) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("there is no such folder"), std::string::npos) << none.err;
     EXPECT_EQ(StatusOf("cdsTRWRA"), "built-in");
+}
+
+// Export, change the spring insurance prices, import, run: the run reads the changed prices and
+// names their edition; after a reset the same run gives what it gave before the import.
+TEST_F(TablesImport, RunsReadTheImportedTablesAndNameTheirEdition) {
+    const std::string run = std::string("run '") + TILLWISE_EXAMPLES +
+                            "/brown-grain-farm.crs' --scenario 3 --seed 11 --json";
+    const auto before = RunCli(run);
+    ASSERT_EQ(before.exitCode, 0) << before.All();
+    const auto builtIn = nlohmann::json::parse(before.out);
+    EXPECT_EQ(builtIn["DataEdition"], BuiltInTablesEdition());
+
+    ASSERT_EQ(RunCli("tables export " + Path("all")).exitCode, 0);
+    std::ifstream in(dir / "all" / "cdsCIPrice.csv");
+    std::string prices, line;
+    std::getline(in, line);
+    prices = line + "\n";
+    while (std::getline(in, line)) {
+        const auto comma = line.rfind(',');
+        prices += line.substr(0, comma + 1) +
+                  std::to_string(2 * std::stod(line.substr(comma + 1))) + "\n";
+    }
+    Write("cdsCIPrice.csv", prices);
+    const auto imported = RunCli("tables import " + Path("new") + " --edition 'spring 2027'");
+    ASSERT_EQ(imported.exitCode, 0) << imported.All();
+
+    const auto after = RunCli(run);
+    ASSERT_EQ(after.exitCode, 0) << after.All();
+    EXPECT_EQ(after.err, "");
+    const auto changed = nlohmann::json::parse(after.out);
+    EXPECT_EQ(changed["DataEdition"], "spring 2027 + " + BuiltInTablesEdition());
+    // Doubled spring prices raise what the endorsed insurance pays, so the margin rises.
+    EXPECT_GT(changed["Scenarios"][0]["GMMean"].get<double>(),
+              builtIn["Scenarios"][0]["GMMean"].get<double>());
+
+    ASSERT_EQ(RunCli("tables reset").exitCode, 0);
+    const auto reset = RunCli(run);
+    ASSERT_EQ(reset.exitCode, 0) << reset.All();
+    EXPECT_EQ(nlohmann::json::parse(reset.out), builtIn);
+}
+
+// Damaged imported tables never stop a run: it warns and reads the built-in tables.
+TEST_F(TablesImport, ADamagedImportWarnsAndRunsOnTheBuiltInTables) {
+    const std::string run = std::string("run '") + TILLWISE_EXAMPLES +
+                            "/brown-grain-farm.crs' --scenario 3 --seed 11 --json";
+    const auto before = RunCli(run);
+    Write("cdsCIPrice.csv", "CropCode,FloorPrice,SpringPrice\n1,,9.5\n");
+    ASSERT_EQ(RunCli("tables import " + Path("new")).exitCode, 0);
+    for (const auto& e : fs::directory_iterator(dir / "data" / "reference-tables"))
+        if (e.is_directory())
+            fs::resize_file(e.path() / "cdsCIPrice.packet", 5);
+
+    const auto after = RunCli(run);
+    EXPECT_EQ(after.exitCode, 0) << after.All();
+    EXPECT_NE(after.err.find("warning: The imported reference tables in"), std::string::npos)
+        << after.err;
+    EXPECT_NE(after.err.find("are damaged"), std::string::npos) << after.err;
+    EXPECT_EQ(nlohmann::json::parse(after.out), nlohmann::json::parse(before.out));
+    EXPECT_NE(RunCli("tables status").err.find("are damaged"), std::string::npos);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // "_blank" and mail links, history, find, print, the context menu and element titles.
 
 #include "help/HTTPForm.h"
+#include "app/core/InstalledTables.h"
+#include "data/RiskTables.h"
+#include "data/refdata/EmbeddedTables.h"
 #include "help/FindForm.h"
 #include "help/FrameSet.h"
 #include "help/FrameView.h"
@@ -241,6 +244,33 @@ TEST_F(HTTPFormTest, MailAndWebLinksGoToTheSystem) {
               QStringList({"mailto:info@tillwise.example.org", "http://www.tillwise.example.org"}));
     EXPECT_EQ(form.CurrentAddress(), "res:///About1");
     EXPECT_EQ(form.HistoryCount(), 1);
+}
+
+// The about page names the reference tables in use: the built-in edition, or the imported one
+// before it when some tables were imported.
+TEST_F(HTTPFormTest, AboutPageNamesTheReferenceTablesInUse) {
+    const auto aboutText = [&] {
+        form.LoadRes(QStringLiteral("res:///About1.htm"));
+        return form.View()->Frames().front()->toPlainText();
+    };
+    const QString builtIn = QString::fromStdString(BuiltInTablesEdition());
+    EXPECT_TRUE(aboutText().contains(QStringLiteral("Reference tables in use: ") + builtIn))
+        << aboutText().toStdString();
+
+    QTemporaryDir data;
+    const QByteArray saved = qgetenv("TILLWISE_DATA_HOME");
+    qputenv("TILLWISE_DATA_HOME", data.path().toLocal8Bit());
+    ReferenceImport import;
+    auto locations = std::make_unique<TTable>("cdsTRWRA");
+    locations->Define(BuiltInTableFields("cdsTRWRA"));
+    locations->AppendRow({401001, 4});
+    import.tables.push_back({"cdsTRWRA", std::move(locations)});
+    InstallReferenceTables(InstalledTablesFolder(), import, "2027 <west>", "2026-12-01");
+    const QString withImport = aboutText();
+    qputenv("TILLWISE_DATA_HOME", saved);
+    EXPECT_TRUE(
+        withImport.contains(QStringLiteral("Reference tables in use: 2027 <west> + ") + builtIn))
+        << withImport.toStdString();
 }
 
 TEST_F(HTTPFormTest, BackAndForwardRetraceFramesAndPageSets) {

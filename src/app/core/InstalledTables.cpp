@@ -161,7 +161,7 @@ fs::path InstalledTablesFolder() {
 TInstalledTables TInstalledTables::Open(const fs::path& folder) {
     TInstalledTables installed;
     std::error_code ec;
-    if (!fs::exists(folder / kCurrentFile, ec))
+    if (folder.empty() || !fs::exists(folder / kCurrentFile, ec))
         return installed;
     const std::string name = EditionFolderNameIn(folder);
     installed.editionFolder_ = folder / name;
@@ -384,17 +384,25 @@ std::vector<std::uint8_t> TReferenceTables::Packet(std::string_view table) {
         try {
             return installed_.Packet(table);
         } catch (const InstalledTablesError& e) {
-            std::lock_guard lock(mutex_);
-            problems_.push_back(std::string(e.what()) + " The built-in " + std::string(table) +
-                                " is used instead; import it again, or return to the built-in "
-                                "tables with `tillwise-cli tables reset`.");
-            fellBack_.emplace_back(table);
+            const std::string problem =
+                std::string(e.what()) + " The built-in " + std::string(table) +
+                " is used instead; import it again, or return to the built-in tables with "
+                "`tillwise-cli tables reset`.";
+            std::function<void(const std::string&)> tell;
+            {
+                std::lock_guard lock(mutex_);
+                problems_.push_back(problem);
+                fellBack_.emplace_back(table);
+                tell = onProblem_;
+            }
+            if (tell)
+                tell(problem);
         }
     }
     return builtIn_(table);
 }
 
-std::string TReferenceTables::Edition() const {
+std::string TReferenceTables::Edition(const std::string& builtIn) const {
     std::vector<TableEdition> inUse;
     {
         std::lock_guard lock(mutex_);
@@ -403,7 +411,7 @@ std::string TReferenceTables::Edition() const {
                 inUse.push_back(e);
     }
     if (inUse.empty())
-        return "built-in";
+        return builtIn;
     std::stable_sort(inUse.begin(), inUse.end(),
                      [](const auto& a, const auto& b) { return a.date > b.date; });
     std::string text;
@@ -412,8 +420,13 @@ std::string TReferenceTables::Edition() const {
         if (named.insert(e.edition).second)
             text += (text.empty() ? "" : " + ") + e.edition;
     if (inUse.size() < kBuiltInTables.size())
-        text += " + built-in";
+        text += " + " + builtIn;
     return text;
+}
+
+void TReferenceTables::SetProblemHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(mutex_);
+    onProblem_ = std::move(handler);
 }
 
 std::vector<std::string> TReferenceTables::Problems() const {

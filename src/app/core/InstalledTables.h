@@ -49,7 +49,8 @@ struct TableEdition {
 // held open, so an import or reset by another process while this one runs leaves it its tables.
 class TInstalledTables {
 public:
-    // Nothing installed: an empty value. A damaged installation throws InstalledTablesError.
+    // Nothing installed (or an empty path): an empty value. A damaged installation throws
+    // InstalledTablesError.
     static TInstalledTables Open(const std::filesystem::path& folder);
     TInstalledTables() = default;
     TInstalledTables(TInstalledTables&& other) noexcept { *this = std::move(other); }
@@ -108,12 +109,15 @@ public:
     PacketSource Source() {
         return [this](std::string_view table) { return Packet(table); };
     }
-    // "built-in" when every table is built in, else the edition names in use, newest first,
-    // followed by "+ built-in" when some tables are still built in.
-    std::string Edition() const;
+    // `builtIn` when every table is built in, else the edition names in use, newest first,
+    // followed by " + " and `builtIn` when some tables are still built in.
+    std::string Edition(const std::string& builtIn = "built-in") const;
     const TInstalledTables& Installed() const { return installed_; }
     // What went wrong with the installed tables, one sentence each (empty when nothing did).
     std::vector<std::string> Problems() const;
+    // Called with each problem found from now on, on the thread that found it (a damaged rate
+    // table is found on the helper thread that reads it).
+    void SetProblemHandler(std::function<void(const std::string&)> handler);
 
 private:
     PacketSource builtIn_;
@@ -122,6 +126,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> problems_;
     std::vector<std::string> fellBack_; // installed tables that could not be read
+    std::function<void(const std::string&)> onProblem_;
 };
 
 } // namespace tillwise

@@ -74,7 +74,7 @@ void WriteReport(const ReportJob& job) {
     data.charts = TChartData{job.charts.CM, job.charts.GM, job.charts.GMMean, job.charts.GMStd,
                              kChartScenarioCount};
     data.stamps = job.stamps;
-    data.referenceEdition = ReferenceDataEdition();
+    data.referenceEdition = Q(job.referenceEdition);
     data.today = Q(FormatToday("MMM D, YYYY"));
 
     TReportPrinter printer(nullptr);

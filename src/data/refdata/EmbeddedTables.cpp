@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,19 @@ std::vector<std::uint8_t> BuiltInTablePacket(std::string_view name) {
         return packet;
     }
     throw std::out_of_range("there is no built-in table " + std::string(name));
+}
+
+std::string BuiltInTablesEdition() {
+    // FNV-1a over the compressed tables.
+    std::uint32_t hash = 2166136261u;
+    const std::size_t size = BuiltInTablesCompressedSize();
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= embedded::kTableData[i];
+        hash *= 16777619u;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "2020.%08x", static_cast<unsigned>(hash));
+    return text;
 }
 
 std::size_t BuiltInTablesCompressedSize() {

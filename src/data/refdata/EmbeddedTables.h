@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,8 @@ std::vector<std::string_view> BuiltInTableNames();
 std::vector<std::uint8_t> BuiltInTablePacket(std::string_view name);
 // Bytes the compressed tables add to the program.
 std::size_t BuiltInTablesCompressedSize();
+// The edition of the built-in tables: "2020." and a fingerprint of their bytes, so any change of
+// a built-in table changes it.
+std::string BuiltInTablesEdition();
 
 } // namespace tillwise
