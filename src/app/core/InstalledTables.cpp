@@ -99,15 +99,21 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
-std::string UniqueEditionFolderName() {
+// The local time now in a strftime format.
+std::string LocalTimeText(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+std::string UniqueEditionFolderName() {
     std::random_device device;
     std::ostringstream name;
-    name << kEditionPrefix << stamp << "-" << ::getpid() << "-" << std::hex << (device() & 0xffff);
+    name << kEditionPrefix << LocalTimeText("%Y%m%d-%H%M%S") << "-" << ::getpid() << "-" << std::hex
+         << (device() & 0xffff);
     return name.str();
 }
 
@@ -358,12 +364,7 @@ std::optional<std::string> EditionNameProblem(std::string_view name) {
 }
 
 std::string TodayText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
+    return LocalTimeText("%Y-%m-%d");
 }
 
 // ------------------------------------------------------------------------ the tables in use
