@@ -161,8 +161,10 @@ QString ReportFooter(const QString& today) {
 }
 
 QString ReferenceDataEdition() {
-    const TReferenceTables inUse(InstalledTablesFolder(), {});
-    return QString::fromStdString(inUse.Edition(BuiltInTablesEdition()));
+    if (const TReferenceTables* noted = TReferenceTables::InUse())
+        return QString::fromStdString(noted->Edition(BuiltInTablesEdition()));
+    const TReferenceTables onDisk(InstalledTablesFolder(), {});
+    return QString::fromStdString(onDisk.Edition(BuiltInTablesEdition()));
 }
 
 QString RunStampText(const std::array<TRunStamp, 9>& stamps, const std::vector<int>& scenarios,

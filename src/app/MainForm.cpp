@@ -305,10 +305,15 @@ void TMainForm::LoadReferenceTables() {
         referenceTables_ = std::make_unique<TReferenceTables>(std::filesystem::path(), builtIn);
         dm_ = std::make_unique<TdmRisk>(referenceTables_->Source());
     }
+    // The run stamp and the about page name the edition of these tables, whatever is imported
+    // while the program runs.
+    TReferenceTables::NoteInUse(referenceTables_.get());
 }
 
 // The columns refer to the field collection and the data module: they go first.
 TMainForm::~TMainForm() {
+    if (TReferenceTables::InUse() == referenceTables_.get())
+        TReferenceTables::NoteInUse(nullptr);
     delete keyPreview_;
     crops_.reset();
 }

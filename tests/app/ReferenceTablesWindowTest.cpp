@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,8 +70,10 @@ protected:
     }
 
     // Starts the program's window, plans insured canola on stubble at township 1, range 1,
-    // meridian 4 in the first field and gives the premium it shows.
-    QString CanolaPremium() {
+    // meridian 4 in the first field and gives the premium it shows; `edition` is then the
+    // reference data edition the window's reports name.
+    QString CanolaPremium(
+        std::string* edition = nullptr, const std::function<void()>& whileOpen = [] {}) {
         dialogs.requests.clear();
         TMainForm form(dialogs, ProgramPaths(root / "tillwise"));
         form.show();
@@ -95,6 +98,9 @@ protected:
         QTest::mouseClick(column.DBCheckBoxCI, Qt::LeftButton, {}, QPoint(6, 10));
         EXPECT_TRUE(column.DBCheckBoxCI->isChecked());
         QCoreApplication::processEvents();
+        whileOpen();
+        if (edition)
+            *edition = ReferenceDataEdition().toStdString();
         return column.DBEditB(4)->text();
     }
     std::vector<std::string> Messages() const {
@@ -112,9 +118,10 @@ protected:
 };
 
 TEST_F(ReferenceTablesWindowTest, ImportedRatesGiveThePremiumAndAResetTheBuiltInOne) {
-    const QString builtIn = CanolaPremium();
+    std::string edition;
+    const QString builtIn = CanolaPremium(&edition);
     ASSERT_EQ(builtIn, QStringLiteral("15.82"));
-    EXPECT_EQ(ReferenceDataEdition().toStdString(), BuiltInTablesEdition());
+    EXPECT_EQ(edition, BuiltInTablesEdition());
 
     // Export every table, double the 70 % rate of canola at that location, import the rates.
     const fs::path all = root / "all", changed = root / "changed";
@@ -141,18 +148,25 @@ TEST_F(ReferenceTablesWindowTest, ImportedRatesGiveThePremiumAndAResetTheBuiltIn
     }
     out.close();
     ASSERT_EQ(edited, 1);
-    const CliRun imported = RunCli(
-        {"tables", "import", QString::fromStdString(changed.string()), "--edition", "2027 rates"});
+    // Imported while a window is open: that window goes on with the tables it read, and its
+    // reports say so; the next start reads the imported ones.
+    CliRun imported;
+    const auto import = [&] {
+        imported = RunCli({"tables", "import", QString::fromStdString(changed.string()),
+                           "--edition", "2027 rates"});
+    };
+    EXPECT_EQ(CanolaPremium(&edition, import), builtIn);
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(edition, BuiltInTablesEdition());
 
-    const QString doubled = CanolaPremium();
+    const QString doubled = CanolaPremium(&edition);
     EXPECT_NEAR(doubled.toDouble(), 2 * builtIn.toDouble(), 0.011) << doubled.toStdString();
     EXPECT_TRUE(Messages().empty()) << Messages()[0];
-    EXPECT_EQ(ReferenceDataEdition().toStdString(), "2027 rates + " + BuiltInTablesEdition());
+    EXPECT_EQ(edition, "2027 rates + " + BuiltInTablesEdition());
 
     ASSERT_EQ(RunCli({"tables", "reset"}).exitCode, 0);
-    EXPECT_EQ(CanolaPremium(), builtIn);
-    EXPECT_EQ(ReferenceDataEdition().toStdString(), BuiltInTablesEdition());
+    EXPECT_EQ(CanolaPremium(&edition), builtIn);
+    EXPECT_EQ(edition, BuiltInTablesEdition());
 }
 
 TEST_F(ReferenceTablesWindowTest, DamagedImportedTablesGiveWayToTheBuiltInOnesWithAWarning) {
@@ -178,8 +192,10 @@ TEST_F(ReferenceTablesWindowTest, DamagedImportedTablesGiveWayToTheBuiltInOnesWi
         return fs::path();
     };
     importPrices();
-    EXPECT_NEAR(CanolaPremium().toDouble(), 2 * builtIn.toDouble(), 0.011);
+    std::string edition;
+    EXPECT_NEAR(CanolaPremium(&edition).toDouble(), 2 * builtIn.toDouble(), 0.011);
     EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(edition, "prices + " + BuiltInTablesEdition());
 
     const struct {
         const char* what;
@@ -231,7 +247,9 @@ TEST_F(ReferenceTablesWindowTest, DamagedImportedTablesGiveWayToTheBuiltInOnesWi
         f.seekp(1000);
         f.put('\xff');
         f.close();
-        EXPECT_EQ(CanolaPremium(), builtIn);
+        EXPECT_EQ(CanolaPremium(&edition), builtIn);
+        // The reports name the tables the window read, not those it could not.
+        EXPECT_EQ(edition, BuiltInTablesEdition());
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find("the table cdsCIRates no longer holds what was imported"),
@@ -243,7 +261,9 @@ TEST_F(ReferenceTablesWindowTest, DamagedImportedTablesGiveWayToTheBuiltInOnesWi
         SCOPED_TRACE(c.what);
         importPrices();
         c.damage();
-        EXPECT_EQ(CanolaPremium(), builtIn);
+        EXPECT_EQ(CanolaPremium(&edition), builtIn);
+        // The reports name the tables the window read, not those it could not.
+        EXPECT_EQ(edition, BuiltInTablesEdition());
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind("Reference tables: ", 0), 0u) << messages[0];

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -423,6 +424,18 @@ std::string TReferenceTables::Edition(const std::string& builtIn) const {
     if (inUse.size() < kBuiltInTables.size())
         text += " + " + builtIn;
     return text;
+}
+
+namespace {
+std::atomic<const TReferenceTables*> noted{nullptr};
+}
+
+const TReferenceTables* TReferenceTables::InUse() {
+    return noted.load();
+}
+
+void TReferenceTables::NoteInUse(const TReferenceTables* tables) {
+    noted.store(tables);
 }
 
 void TReferenceTables::SetProblemHandler(std::function<void(const std::string&)> handler) {

@@ -119,6 +119,12 @@ public:
     // table is found on the helper thread that reads it).
     void SetProblemHandler(std::function<void(const std::string&)> handler);
 
+    // The tables this process reads, as the program noted them when it loaded them: the run stamp
+    // and the about page name their edition. Null when none were noted (the edition is then
+    // what the user's data folder holds). Note(nullptr) forgets them.
+    static const TReferenceTables* InUse();
+    static void NoteInUse(const TReferenceTables* tables);
+
 private:
     PacketSource builtIn_;
     TInstalledTables installed_;
