@@ -11,7 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "CliProcess.h"
+#include "TablesCommand.h"
 #include "app/core/InstalledTables.h"
+#include "app/core/ReferenceTableImport.h"
+#include "data/DataPacket.h"
+#include "data/RiskTables.h"
 #include "data/refdata/EmbeddedTables.h"
 
 namespace tillwise {
@@ -102,6 +106,30 @@ TEST_F(TablesImport, RefusesABadEditionNameAndAFolderWithoutTables) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("there is no such folder"), std::string::npos) << none.err;
     EXPECT_EQ(StatusOf("cdsTRWRA"), "built-in");
+}
+
+// What `tables export` writes, the import reads back as exactly the built-in tables: every
+// value, every null, every text, every number to its last bit.
+TEST_F(TablesImport, ReadsBackEveryExportedTableExactly) {
+    cli::ExportBuiltInTables(dir / "all");
+    const ReferenceImport read = ReadReferenceTables(dir / "all", BuiltInTablePacket);
+    ASSERT_EQ(read.tables.size(), kBuiltInTables.size());
+    for (const ImportedTable& imported : read.tables) {
+        SCOPED_TRACE(imported.name);
+        TTable builtIn{imported.name};
+        DefineBuiltInTable(builtIn, imported.name);
+        ReadDataPacket(builtIn, BuiltInTablePacket(imported.name));
+        const TTable& t = *imported.table;
+        ASSERT_EQ(t.StoredRowCount(), builtIn.StoredRowCount());
+        int differences = 0;
+        for (int i = 0; i < t.StoredRowCount(); ++i) {
+            const int row = builtIn.Order()[static_cast<std::size_t>(i)];
+            for (int f = 0; f < t.FieldCount(); ++f)
+                if (t.ValueAt(i, f) != builtIn.ValueAt(row, f) && differences++ < 3)
+                    ADD_FAILURE() << "row " << i << ", field " << t.Def(f).name;
+        }
+        EXPECT_EQ(differences, 0);
+    }
 }
 
 // Export, change the spring insurance prices, import, run: the run reads the changed prices and
