@@ -82,3 +82,19 @@ void ChanceSentences(benchmark::State& state) {
 BENCHMARK(ChanceSentences)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// The rank pass of one input: the sorting that every yield, price and the margin go through.
+void RanksOfOneInput(benchmark::State& state) {
+    const TRiskSimulation& engine = Run().context.MainEngine();
+    RankScratch scratch;
+    std::vector<double> ranks(static_cast<std::size_t>(engine.N()));
+    for (auto _ : state) {
+        AverageRanks(engine.X[1] + 1, engine.N(), ranks.data(), scratch);
+        benchmark::DoNotOptimize(ranks.data());
+    }
+}
+BENCHMARK(RanksOfOneInput)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -16,8 +16,8 @@ namespace tillwise {
 
 namespace {
 
-// Values per bucket of the rank sort, on average.
-constexpr int kValuesPerBucket = 4;
+// Buckets of the rank pass per value: most values get a bucket of their own.
+constexpr int kBucketsPerValue = 4;
 
 // A bucket holding more values than this is sorted by std::sort instead of by insertion.
 constexpr int kInsertionSortLimit = 24;
@@ -66,25 +66,30 @@ std::optional<double> Standardise(const double* values, int count, const double*
     return product;
 }
 
-// Over the values sorted in `sorted`: the sum of their centred rank (ties sharing the mean rank)
-// times other[their index], and the sum of their centred ranks squared.
-std::pair<double, double> CentredRankSums(const RankScratch& sorted, const double* other, int count,
-                                          double middle) {
-    const double* values = sorted.sorted.data();
-    const int* order = sorted.order.data();
-    double cross = 0, squares = 0;
-    for (int i = 0; i < count;) {
-        int last = i;
-        while (last + 1 < count && values[last + 1] == values[i])
-            ++last;
-        const double rank = (i + last + 2) / 2.0 - middle;
-        for (int k = i; k <= last; ++k) {
-            cross += rank * other[order[k]];
-            squares += rank * rank;
+// The ranks of the values of one crowded bucket, positions first.. of the ascending order:
+// sorted by value, ties taking the mean of the ranks they span.
+void RankCrowdedBucket(const double* values, int* members, int size, int first, double* ranks) {
+    const auto before = [values](int a, int b) { return values[a] < values[b]; };
+    if (size > kInsertionSortLimit) {
+        std::sort(members, members + size, before);
+    } else {
+        for (int i = 1; i < size; ++i) {
+            const int item = members[i];
+            int j = i;
+            for (; j > 0 && before(item, members[j - 1]); --j)
+                members[j] = members[j - 1];
+            members[j] = item;
         }
+    }
+    for (int i = 0; i < size;) {
+        int last = i;
+        while (last + 1 < size && values[members[last + 1]] == values[members[i]])
+            ++last;
+        const double rank = first + (i + last + 2) / 2.0;
+        for (int k = i; k <= last; ++k)
+            ranks[members[k]] = rank;
         i = last + 1;
     }
-    return {cross, squares};
 }
 
 } // namespace
@@ -94,24 +99,6 @@ const char* DriverInputName(DriverInput input) {
 }
 
 void AverageRanks(const double* values, int count, double* ranks, RankScratch& scratch) {
-    SortForRanks(values, count, scratch);
-    const double* sorted = scratch.sorted.data();
-    const int* order = scratch.order.data();
-    for (int i = 0; i < count;) {
-        int last = i;
-        while (last + 1 < count && sorted[last + 1] == sorted[i])
-            ++last;
-        const double rank = (i + last + 2) / 2.0;
-        for (int k = i; k <= last; ++k)
-            ranks[order[k]] = rank;
-        i = last + 1;
-    }
-}
-
-void SortForRanks(const double* values, int count, RankScratch& scratch) {
-    const auto n = static_cast<std::size_t>(std::max(count, 0));
-    scratch.sorted.resize(n);
-    scratch.order.resize(n);
     if (count <= 0)
         return;
     double low = values[0], high = values[0], spoiled = 0;
@@ -122,20 +109,19 @@ void SortForRanks(const double* values, int count, RankScratch& scratch) {
     }
     if (spoiled != 0 || std::isnan(spoiled))
         throw std::invalid_argument("only finite values can be ranked");
-    double* sorted = scratch.sorted.data();
-    int* order = scratch.order.data();
     if (!(high > low)) {
-        std::fill(sorted, sorted + count, low);
-        for (int j = 0; j < count; ++j)
-            order[j] = j;
+        std::fill(ranks, ranks + count, (count + 1) / 2.0);
         return;
     }
-    // One bucket per value on average, by position between the lowest and the highest value;
-    // equal values fall into one bucket, and the buckets are in ascending order.
-    const int buckets = std::max(1, 2 * count);
+    // Buckets by position between the lowest and the highest value, in ascending order, a few
+    // per value so that most values have a bucket of their own: such a value's rank is the
+    // number of values in the buckets below it, plus 1. Equal values share a bucket.
+    const int buckets = kBucketsPerValue * count;
     const double scale = buckets / (high - low);
+    const auto n = static_cast<std::size_t>(count);
     scratch.bucket.resize(n);
     scratch.start.assign(static_cast<std::size_t>(buckets) + 1, 0);
+    scratch.crowded.clear();
     int* bucket = scratch.bucket.data();
     int* start = scratch.start.data();
     for (int j = 0; j < count; ++j) {
@@ -146,34 +132,28 @@ void SortForRanks(const double* values, int count, RankScratch& scratch) {
     for (int b = 0; b < buckets; ++b)
         start[b + 1] += start[b];
     for (int j = 0; j < count; ++j) {
-        const int at = start[bucket[j]]++;
-        sorted[at] = values[j];
-        order[at] = j;
+        const int b = bucket[j];
+        ranks[j] = start[b] + 1;
+        if (start[b + 1] - start[b] > 1)
+            scratch.crowded.push_back(j);
     }
-    // Only values of one bucket can be out of order now: one insertion pass sorts them, and a
-    // bucket that holds many values (a lumpy sample) is sorted on its own first.
-    int begin = 0;
-    for (int b = 0; b < buckets; begin = start[b], ++b)
-        if (start[b] - begin > kInsertionSortLimit) {
-            std::vector<std::pair<double, int>> items;
-            for (int k = begin; k < start[b]; ++k)
-                items.emplace_back(sorted[k], order[k]);
-            std::sort(items.begin(), items.end());
-            for (int k = begin; k < start[b]; ++k)
-                std::tie(sorted[k], order[k]) = items[static_cast<std::size_t>(k - begin)];
-        }
-    for (int i = 1; i < count; ++i) {
-        if (!(sorted[i] < sorted[i - 1]))
+    if (scratch.crowded.empty())
+        return;
+    // The values of the crowded buckets, gathered by bucket at their buckets' places in the
+    // ascending order, then ranked among themselves. A bucket's cursor ends at the next bucket's
+    // start, and is set to -1 once the bucket is ranked.
+    scratch.members.resize(n);
+    scratch.cursor.assign(scratch.start.begin(), scratch.start.end());
+    int* members = scratch.members.data();
+    int* cursor = scratch.cursor.data();
+    for (const int j : scratch.crowded)
+        members[cursor[bucket[j]]++] = j;
+    for (const int j : scratch.crowded) {
+        const int b = bucket[j];
+        if (cursor[b] < 0)
             continue;
-        const double value = sorted[i];
-        const int index = order[i];
-        int j = i;
-        for (; j > 0 && value < sorted[j - 1]; --j) {
-            sorted[j] = sorted[j - 1];
-            order[j] = order[j - 1];
-        }
-        sorted[j] = value;
-        order[j] = index;
+        RankCrowdedBucket(values, members + start[b], start[b + 1] - start[b], start[b], ranks);
+        cursor[b] = -1;
     }
 }
 
@@ -220,6 +200,7 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
     const int parts = std::max(1, std::min(inputs, pool != nullptr ? pool->Threads() : 1));
     RunParts(pool, parts, [&](int part) {
         RankScratch own;
+        std::vector<double> ranks(n);
         for (int i = inputs * part / parts; i < inputs * (part + 1) / parts; ++i) {
             RiskDriver& d = drivers.ranked[static_cast<std::size_t>(i)];
             d.field = i / 2;
@@ -232,9 +213,13 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
             correlation[i] = *r;
             if (!(marginRankSquares > 0))
                 continue;
-            SortForRanks(input(i), count, own);
-            const auto [cross, rankSquares] =
-                CentredRankSums(own, marginRanks.data(), count, middle);
+            AverageRanks(input(i), count, ranks.data(), own);
+            double cross = 0, rankSquares = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double rank = ranks[j] - middle;
+                cross += rank * marginRanks[j];
+                rankSquares += rank * rank;
+            }
             d.rankCorrelation =
                 std::clamp(cross / std::sqrt(rankSquares * marginRankSquares), -1.0, 1.0);
         }

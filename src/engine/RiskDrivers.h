@@ -46,16 +46,12 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
 // The first `limit` drivers (all of them when fewer).
 std::vector<RiskDriver> TopDrivers(const RiskDrivers& drivers, std::size_t limit = 10);
 
-// values in ascending order (scratch.sorted) and where each came from (scratch.order), through a
-// bucket pass that takes linear time for the spread-out samples of a run. scratch is reused
-// between calls. Throws std::invalid_argument for a value that is infinite or no number.
+// Ranks 1..count of values, ties taking the mean of the ranks they span, in linear time for the
+// spread-out samples of a run. scratch is reused between calls. Throws std::invalid_argument for
+// a value that is infinite or no number.
 struct RankScratch {
-    std::vector<int> bucket, start, order;
-    std::vector<double> sorted;
+    std::vector<int> bucket, start, cursor, crowded, members;
 };
-void SortForRanks(const double* values, int count, RankScratch& scratch);
-
-// Ranks 1..count of values, ties taking the mean of the ranks they span.
 void AverageRanks(const double* values, int count, double* ranks, RankScratch& scratch);
 
 } // namespace tillwise
