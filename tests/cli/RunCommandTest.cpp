@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +51,20 @@ protected:
     }
     CliResult Cli(const std::string& args) { return testing::RunCli(args); }
 
+    // Scenario 1's 32 fields as the command line reads them from the store, for the same run in
+    // this process.
+    RunInputs ScenarioOneInputs(int iterations, std::uint64_t seed) {
+        RunInputs inputs;
+        for (int p = 1; p <= 32; ++p) {
+            EXPECT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {1, p}));
+            inputs.fields.push_back(RunFieldFromRecord(state.store));
+        }
+        inputs.riskArea = testing::kBenchRiskArea;
+        inputs.iterations = iterations;
+        inputs.seed = seed;
+        return inputs;
+    }
+
     // Removes field `fieldId` of `scenario` from the store.
     void DeleteField(int scenario, int fieldId) {
         ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {scenario, fieldId}));
@@ -77,15 +92,7 @@ TEST_F(RunCommand, JsonMatchesTheRunDriverCalledDirectly) {
     context.LoadReferenceTables(BuiltInTablePacket);
     const TRiskSimulation& mainEngine = context.MainEngine();
     const ScenarioSummaries& summaries = context.Summaries();
-    RunInputs inputs;
-    for (int p = 1; p <= 32; ++p) {
-        ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {1, p}));
-        inputs.fields.push_back(RunFieldFromRecord(state.store));
-    }
-    inputs.riskArea = testing::kBenchRiskArea;
-    inputs.iterations = 5000;
-    inputs.seed = 42;
-    const RunOutcome direct = context.Run(inputs);
+    const RunOutcome direct = context.Run(ScenarioOneInputs(5000, 42));
     ASSERT_FALSE(direct.Refused());
 
     ASSERT_EQ(s["Fields"].size(), 32u);
@@ -128,14 +135,7 @@ TEST_F(RunCommand, JsonCarriesDriversCertaintyEquivalentsAndChances) {
     TRandom random;
     TRunContext context(clock, random);
     context.LoadReferenceTables(BuiltInTablePacket);
-    RunInputs inputs;
-    for (int p = 1; p <= 32; ++p) {
-        ASSERT_TRUE(state.store.Locate({"ScenarioID", "FieldID"}, {1, p}));
-        inputs.fields.push_back(RunFieldFromRecord(state.store));
-    }
-    inputs.riskArea = testing::kBenchRiskArea;
-    inputs.iterations = 1000;
-    inputs.seed = 42;
+    const RunInputs inputs = ScenarioOneInputs(1000, 42);
     ASSERT_FALSE(context.Run(inputs).Refused());
     const ScenarioRisk& risk = context.Summaries().Risk[1];
 
