@@ -1,8 +1,9 @@
-// What a run's risk analysis adds to a run of 32 fields and 10 000 iterations: the drivers (rank
-// and linear fit of every field's yield and price against the farm gross margin, kept with the
-// gross margins at the end of every run), the certainty equivalents at every relative aversion
-// the curve and the command line report, and the two sentences of the chances, each measured on
-// the samples of one whole run of the measuring farm.
+// A run's risk analysis for 32 fields and 10 000 iterations: what every run adds (its gross
+// margins and sampled yields and prices kept for the scenario), and what is computed when asked
+// for: the drivers (rank and linear fit of every field's yield and price against the farm gross
+// margin), the certainty equivalents at every relative aversion the curve and the command line
+// report, and the two sentences of the chances; each on the samples of one whole run of the
+// measuring farm.
 
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/CertaintyEquivalent.h"
@@ -12,6 +13,7 @@
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
 #include "engine/RunDriver.h"
+#include "engine/ScenarioRisk.h"
 #include "engine/WorkPool.h"
 #include "testsupport/BenchFarm.h"
 
@@ -56,18 +58,35 @@ void Drivers(benchmark::State& state) {
         yields.push_back(engine.X[p] + 1);
         prices.push_back(engine.X[h + p] + 1);
     }
-    const std::vector<double>& margins = run.context.Summaries().Risk[1].grossMargins;
+    const double* margins = engine.Y[5] + 1;
     for (auto _ : state) {
-        std::vector<double> kept(margins.begin(), margins.end());
         RiskDrivers drivers =
-            RankRiskDrivers(yields, prices, kept.data(), engine.N(), &SharedWorkPool());
+            RankRiskDrivers(yields, prices, margins, engine.N(), &SharedWorkPool());
         benchmark::DoNotOptimize(drivers.ranked.data());
     }
 }
 BENCHMARK(Drivers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// What every run adds: its gross margins and sampled yields and prices copied for the scenario.
+void KeepRunSamples(benchmark::State& state) {
+    RunOnce& run = Run();
+    const TRiskSimulation& engine = run.context.MainEngine();
+    const int h = run.fields;
+    std::vector<const double*> yields, prices;
+    for (int p = 1; p <= h; ++p) {
+        yields.push_back(engine.X[p] + 1);
+        prices.push_back(engine.X[h + p] + 1);
+    }
+    ScenarioRisk kept;
+    for (auto _ : state) {
+        kept = ScenarioRisk(yields, prices, engine.Y[5] + 1, engine.N());
+        benchmark::DoNotOptimize(kept.GrossMargins().data());
+    }
+}
+BENCHMARK(KeepRunSamples)->Unit(benchmark::kMillisecond);
+
 void CertaintyEquivalentCurve(benchmark::State& state) {
-    const std::vector<double>& margins = Run().context.Summaries().Risk[1].grossMargins;
+    const std::vector<double>& margins = Run().context.Summaries().Risk[1].GrossMargins();
     const std::vector<double> steps = RelativeAversionSteps();
     for (auto _ : state)
         benchmark::DoNotOptimize(CertaintyEquivalents(margins, kDefaultNetWorth, steps));

@@ -29,6 +29,7 @@
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
 #include "engine/RunDriver.h"
+#include "engine/WorkPool.h"
 
 namespace tillwise::cli {
 
@@ -162,7 +163,7 @@ void PrintGrid(const std::vector<ScenarioRun>& runs, const std::array<std::strin
 // The ten inputs that drive the farm gross margin most, by rank correlation.
 nlohmann::ordered_json DriversJson(const ScenarioRun& run) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const RiskDriver& d : TopDrivers(run.risk.drivers)) {
+    for (const RiskDriver& d : TopDrivers(run.risk.Drivers(&SharedWorkPool()))) {
         const RunField& f = run.fields[static_cast<std::size_t>(d.field)];
         list.push_back({{"FieldID", f.FieldID},
                         {"Crop", f.Crop},
@@ -176,7 +177,7 @@ nlohmann::ordered_json DriversJson(const ScenarioRun& run) {
 nlohmann::ordered_json CertaintyEquivalentsJson(const ScenarioRun& run, const RunOptions& options) {
     const std::vector<double> steps = RelativeAversionSteps();
     const std::vector<double> values =
-        CertaintyEquivalents(run.risk.grossMargins, options.netWorth, steps);
+        CertaintyEquivalents(run.risk.GrossMargins(), options.netWorth, steps);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (std::size_t k = 0; k < steps.size(); ++k)
         list.push_back({{"RelativeAversion", steps[k]}, {"CertaintyEquivalent", values[k]}});
@@ -188,7 +189,7 @@ nlohmann::ordered_json PreferredPlansJson(const std::vector<ScenarioRun>& runs,
                                           const RunOptions& options) {
     std::vector<std::vector<double>> margins(kScenarioCount);
     for (const ScenarioRun& run : runs)
-        margins[static_cast<std::size_t>(run.scenario - 1)] = run.risk.grossMargins;
+        margins[static_cast<std::size_t>(run.scenario - 1)] = run.risk.GrossMargins();
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const RiskAttitude& attitude : kRiskAttitudes) {
         const std::optional<int> best =

@@ -474,16 +474,14 @@ void FillSummary(const std::vector<RunField>& fields, const TRiskSimulation& eng
     item[28] = NumberFromText(breakEven.substr(0, breakEven.size() - 1)).value_or(0.0);
 }
 
-// The run's farm gross margins and the drivers of their spread, kept for the scenario.
-void KeepScenarioRisk(TRiskSimulation& engine, int fields, ScenarioRisk& risk) {
-    const int N = engine.N();
+// The run's farm gross margins and its sampled yields and prices, kept for the scenario.
+void KeepScenarioRisk(const TRiskSimulation& engine, int fields, ScenarioRisk& risk) {
     std::vector<const double*> yields, prices;
     for (int p = 1; p <= fields; ++p) {
         yields.push_back(engine.X[p] + 1);
         prices.push_back(engine.X[fields + p] + 1);
     }
-    risk.grossMargins.assign(engine.Y[kGMRow] + 1, engine.Y[kGMRow] + N + 1);
-    risk.drivers = RankRiskDrivers(yields, prices, risk.grossMargins.data(), N, &engine.WorkPool());
+    risk = ScenarioRisk(yields, prices, engine.Y[kGMRow] + 1, engine.N());
 }
 
 void RequireRunnable(const RunInputs& inputs, TRiskSimulation& mainEngine,

@@ -7,7 +7,7 @@
 
 #include "data/RiskTables.h"
 #include "engine/NearestCorrelation.h"
-#include "engine/RiskDrivers.h"
+#include "engine/ScenarioRisk.h"
 
 #include <array>
 #include <cstdint>
@@ -73,15 +73,6 @@ struct RunTables {
     RunTables(TTable& malt, TTable& pyMatrix, TTable& ciPrice)
         : cdsMalt(malt), cdsPYMatrix(pyMatrix), cdsCIPrice(ciPrice) {}
     explicit RunTables(TdmRisk& dm);
-};
-
-// What a scenario's run keeps for its risk analysis: the farm gross margin of every iteration
-// (for its certainty equivalents) and the yields and prices that drive it. Both empty for a
-// scenario not run.
-struct ScenarioRisk {
-    std::vector<double> grossMargins;
-    RiskDrivers drivers;
-    bool Ran() const { return !grossMargins.empty(); }
 };
 
 // The per-scenario summary the analysis windows and reports read; the caller keeps it across

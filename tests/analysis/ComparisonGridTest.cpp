@@ -126,14 +126,14 @@ TEST(ComparisonGrid, ClearingTheEngineMakesEveryScenarioLookNeverRun) {
     TRandom random(1);
     TRiskSimulation engine(8, clock, random);
     ScenarioSummaries summaries;
+    const std::vector<double> samples(1000, 5.0);
     for (int s = 1; s <= 8; ++s) {
         engine.CMMean[s] = engine.CMStd[s] = engine.GMMean[s] = engine.GMStd[s] = 7.0 * s;
         for (int k = 1; k <= 1000; ++k)
             engine.CM[s][k] = engine.GM[s][k] = k;
         summaries.ScenarioSummary[s][31] = 640;
         summaries.ScenarioSummary[s][1] = 99;
-        summaries.Risk[s].grossMargins.assign(1000, 5.0 * s);
-        summaries.Risk[s].drivers.ranked.resize(4);
+        summaries.Risk[s] = ScenarioRisk({samples.data()}, {samples.data()}, samples.data(), 1000);
     }
     ClearScenarioResults(engine, summaries);
     for (int s = 1; s <= 8; ++s) {
@@ -145,7 +145,7 @@ TEST(ComparisonGrid, ClearingTheEngineMakesEveryScenarioLookNeverRun) {
         EXPECT_EQ(engine.GM[s][500], 500) << s; // the rest of the curve is left
         // No certainty equivalent or drivers of a run that is gone.
         EXPECT_FALSE(summaries.Risk[s].Ran()) << s;
-        EXPECT_TRUE(summaries.Risk[s].drivers.ranked.empty()) << s;
+        EXPECT_TRUE(summaries.Risk[s].Drivers().ranked.empty()) << s;
     }
 }
 

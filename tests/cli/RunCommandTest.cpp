@@ -142,7 +142,7 @@ TEST_F(RunCommand, JsonCarriesDriversCertaintyEquivalentsAndChances) {
     const auto& s = j["Scenarios"][0];
     ASSERT_EQ(s["Drivers"].size(), 10u);
     for (std::size_t k = 0; k < 10; ++k) {
-        const RiskDriver& d = risk.drivers.ranked[k];
+        const RiskDriver& d = risk.Drivers().ranked[k];
         const auto& row = s["Drivers"][k];
         EXPECT_EQ(row["FieldID"], inputs.fields[std::size_t(d.field)].FieldID) << k;
         EXPECT_EQ(row["Crop"], inputs.fields[std::size_t(d.field)].Crop) << k;
@@ -158,7 +158,7 @@ TEST_F(RunCommand, JsonCarriesDriversCertaintyEquivalentsAndChances) {
     EXPECT_NEAR(ce[0]["CertaintyEquivalent"].get<double>(), s["GMMean"].get<double>(),
                 1e-9 * std::fabs(s["GMMean"].get<double>()));
     EXPECT_EQ(ce[16]["CertaintyEquivalent"].get<double>(),
-              CertaintyEquivalent(risk.grossMargins, 4.0 / 250000));
+              CertaintyEquivalent(risk.GrossMargins(), 4.0 / 250000));
     EXPECT_LT(ce[16]["CertaintyEquivalent"].get<double>(),
               ce[0]["CertaintyEquivalent"].get<double>());
     const auto chances = PlainChances(context.MainEngine().GM[1]);

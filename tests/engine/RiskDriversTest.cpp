@@ -317,25 +317,40 @@ TEST(RiskDriversOfARun, KeptForTheScenarioAndLeftAloneByARefusedRun) {
 
     const ScenarioRisk& risk = context.Summaries().Risk[2];
     ASSERT_TRUE(risk.Ran());
-    ASSERT_EQ(risk.grossMargins.size(), 5000u);
+    ASSERT_EQ(risk.GrossMargins().size(), 5000u);
     const TRiskSimulation& engine = context.MainEngine();
     double sum = 0;
-    for (const double m : risk.grossMargins)
+    for (const double m : risk.GrossMargins())
         sum += m;
     EXPECT_NEAR(sum / 5000, engine.GMMean[2], 1e-9 * std::fabs(engine.GMMean[2]));
-    EXPECT_EQ(*std::min_element(risk.grossMargins.begin(), risk.grossMargins.end()),
+    EXPECT_EQ(*std::min_element(risk.GrossMargins().begin(), risk.GrossMargins().end()),
               *std::min_element(engine.Y[5] + 1, engine.Y[5] + 5001));
-    ASSERT_EQ(risk.drivers.ranked.size(), 6u);
-    EXPECT_EQ(risk.drivers.ranked[0].field, 1);
-    EXPECT_EQ(risk.drivers.ranked[0].input, DriverInput::Price);
-    EXPECT_GT(risk.drivers.ranked[0].share, 0.8);
+    ASSERT_EQ(risk.Drivers().ranked.size(), 6u);
+    EXPECT_EQ(risk.Drivers().ranked[0].field, 1);
+    EXPECT_EQ(risk.Drivers().ranked[0].input, DriverInput::Price);
+    EXPECT_GT(risk.Drivers().ranked[0].share, 0.8);
     EXPECT_FALSE(context.Summaries().Risk[1].Ran());
+    EXPECT_TRUE(context.Summaries().Risk[1].Drivers().ranked.empty());
 
     // A refused run keeps what the scenario had.
-    const std::vector<double> before = risk.grossMargins;
+    // The drivers are those of the samples the run drew.
+    std::vector<const double*> yields, prices;
+    for (int p = 1; p <= 3; ++p) {
+        yields.push_back(engine.X[p] + 1);
+        prices.push_back(engine.X[3 + p] + 1);
+    }
+    const RiskDrivers direct = RankRiskDrivers(yields, prices, engine.Y[5] + 1, 5000);
+    for (std::size_t k = 0; k < direct.ranked.size(); ++k) {
+        EXPECT_EQ(risk.Drivers().ranked[k].field, direct.ranked[k].field) << k;
+        EXPECT_EQ(risk.Drivers().ranked[k].input, direct.ranked[k].input) << k;
+        EXPECT_EQ(risk.Drivers().ranked[k].rankCorrelation, direct.ranked[k].rankCorrelation) << k;
+        EXPECT_EQ(risk.Drivers().ranked[k].share, direct.ranked[k].share) << k;
+    }
+
+    const std::vector<double> before = risk.GrossMargins();
     inputs.fields[0].YieldLow.reset();
     ASSERT_TRUE(context.Run(inputs).Refused());
-    EXPECT_EQ(context.Summaries().Risk[2].grossMargins, before);
+    EXPECT_EQ(context.Summaries().Risk[2].GrossMargins(), before);
 }
 
 } // namespace
