@@ -34,14 +34,24 @@ struct RunOnce {
         inputs.riskArea = testing::kBenchRiskArea;
         inputs.iterations = 10000;
         inputs.seed = 20200312;
-        fields = static_cast<int>(inputs.fields.size());
         context.Run(inputs);
+        const TRiskSimulation& engine = context.MainEngine();
+        const int h = static_cast<int>(inputs.fields.size());
+        for (int p = 1; p <= h; ++p) {
+            yields.push_back(engine.X[p] + 1);
+            prices.push_back(engine.X[h + p] + 1);
+        }
+        margins = engine.Y[5] + 1;
+        count = engine.N();
     }
     SteadyClock clock;
     TRandom random;
     TRunContext context;
     TTable record;
-    int fields = 0;
+    // The run's samples where they lie in the engine.
+    std::vector<const double*> yields, prices;
+    const double* margins = nullptr;
+    int count = 0;
 };
 
 RunOnce& Run() {
@@ -50,18 +60,10 @@ RunOnce& Run() {
 }
 
 void Drivers(benchmark::State& state) {
-    RunOnce& run = Run();
-    const TRiskSimulation& engine = run.context.MainEngine();
-    const int h = run.fields;
-    std::vector<const double*> yields, prices;
-    for (int p = 1; p <= h; ++p) {
-        yields.push_back(engine.X[p] + 1);
-        prices.push_back(engine.X[h + p] + 1);
-    }
-    const double* margins = engine.Y[5] + 1;
+    const RunOnce& run = Run();
     for (auto _ : state) {
         RiskDrivers drivers =
-            RankRiskDrivers(yields, prices, margins, engine.N(), &SharedWorkPool());
+            RankRiskDrivers(run.yields, run.prices, run.margins, run.count, &SharedWorkPool());
         benchmark::DoNotOptimize(drivers.ranked.data());
     }
 }
@@ -69,17 +71,10 @@ BENCHMARK(Drivers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseR
 
 // What every run adds: its gross margins and sampled yields and prices copied for the scenario.
 void KeepRunSamples(benchmark::State& state) {
-    RunOnce& run = Run();
-    const TRiskSimulation& engine = run.context.MainEngine();
-    const int h = run.fields;
-    std::vector<const double*> yields, prices;
-    for (int p = 1; p <= h; ++p) {
-        yields.push_back(engine.X[p] + 1);
-        prices.push_back(engine.X[h + p] + 1);
-    }
+    const RunOnce& run = Run();
     ScenarioRisk kept;
     for (auto _ : state) {
-        kept = ScenarioRisk(yields, prices, engine.Y[5] + 1, engine.N());
+        kept = ScenarioRisk(run.yields, run.prices, run.margins, run.count);
         benchmark::DoNotOptimize(kept.GrossMargins().data());
     }
 }
