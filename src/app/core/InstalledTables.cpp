@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ constexpr const char* kManifestFirstLine = "Tillwise$ reference tables 1";
 constexpr const char* kCurrentFile = "current";
 constexpr const char* kEditionPrefix = "edition-";
 constexpr const char* kStagingPrefix = ".new-";
+constexpr const char* kLockFile = ".lock";
 
 std::string PacketFileName(std::string_view table) {
     return std::string(table) + ".packet";
@@ -132,6 +134,31 @@ void RemoveOtherEditions(const fs::path& folder, const std::string& keep) {
     for (const auto& p : old)
         fs::remove_all(p, ec);
 }
+
+// One import or reset at a time: another one refused rather than left to remove the edition the
+// first has just switched to. The lock goes with the descriptor, also when a process dies.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd_(::open((folder / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0)
+            throw InstalledTablesError("The tables in " + folder.string() +
+                                       " cannot be changed: " + std::strerror(errno) + ".");
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            throw InstalledTablesError("Another import or reset of the tables in " +
+                                       folder.string() +
+                                       " is under way; nothing was changed. Try again once it "
+                                       "is done.");
+        }
+    }
+    ~FolderLock() { ::close(fd_); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 std::string EditionFolderNameIn(const fs::path& folder) {
     const auto text = ReadSmallFile(folder / kCurrentFile);
@@ -276,6 +303,12 @@ std::vector<std::string> InstallReferenceTables(const fs::path& folder,
                                                 const std::string& date) {
     if (const auto problem = EditionNameProblem(editionName))
         throw InstalledTablesError("The edition name " + *problem + ".");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw InstalledTablesError("The tables cannot be installed in " + folder.string() + ": " +
+                                   ec.message() + ".");
+    const FolderLock lock(folder);
     std::vector<std::string> notes;
     TInstalledTables previous;
     try {
@@ -285,11 +318,6 @@ std::vector<std::string> InstallReferenceTables(const fs::path& folder,
                         " The tables of that edition are not kept; the built-in ones take "
                         "their place.");
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        throw InstalledTablesError("The tables cannot be installed in " + folder.string() + ": " +
-                                   ec.message() + ".");
     const std::string name = UniqueEditionFolderName();
     const fs::path staging = folder / (kStagingPrefix + name);
     const fs::path edition = folder / name;
@@ -341,6 +369,9 @@ std::vector<std::string> InstallReferenceTables(const fs::path& folder,
 
 bool ResetReferenceTables(const fs::path& folder) {
     std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return false;
+    const FolderLock lock(folder);
     const bool installed = fs::exists(folder / kCurrentFile, ec);
     if (installed && !fs::remove(folder / kCurrentFile, ec))
         throw InstalledTablesError("The imported tables in " + folder.string() +

@@ -79,14 +79,16 @@ private:
 
 // Installs the tables of `import` as edition `editionName` of `date`, keeping the imported
 // tables of the previous edition the import does not replace. Throws InstalledTablesError when
-// the tables cannot be written; the previous edition then stays in use. Returns notes for the
-// user: a damaged previous edition is not kept.
+// the tables cannot be written, or while another import or reset of the folder is under way;
+// the previous edition then stays in use. Returns notes for the user: a damaged previous edition
+// is not kept.
 std::vector<std::string> InstallReferenceTables(const std::filesystem::path& folder,
                                                 const ReferenceImport& import,
                                                 const std::string& editionName,
                                                 const std::string& date);
 
-// Returns to the built-in tables. False when none were installed.
+// Returns to the built-in tables. False when none were installed. Throws InstalledTablesError
+// while another import or reset of the folder is under way.
 bool ResetReferenceTables(const std::filesystem::path& folder);
 
 // An edition name a user gives: not empty, at most 60 characters, no control characters.

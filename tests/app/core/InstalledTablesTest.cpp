@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -118,7 +120,7 @@ TEST_F(InstalledTablesTest, InstallsKeepsEarlierImportsAndResets) {
                   RowsOf({{401001, 4}, {401002, 4}}));
         EXPECT_EQ(Rows(installed.Packet("cdsCIPrice"), "cdsCIPrice"), RowsOf({{1, TValue(), 2.5}}));
     }
-    EXPECT_EQ(Entries().size(), 2u); // `current` and one edition
+    EXPECT_EQ(Entries().size(), 3u); // `current`, one edition and the lock
 
     // A third replaces the table it brings.
     InstallReferenceTables(folder, Import({401003}), "third", "2026-03-01");
@@ -128,7 +130,7 @@ TEST_F(InstalledTablesTest, InstallsKeepsEarlierImportsAndResets) {
 
     EXPECT_TRUE(ResetReferenceTables(folder));
     EXPECT_TRUE(TInstalledTables::Open(folder).Empty());
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Entries(), std::vector<std::string>{".lock"});
 }
 
 TEST_F(InstalledTablesTest, AnImportCutShortLeavesThePreviousEditionInUse) {
@@ -152,7 +154,7 @@ TEST_F(InstalledTablesTest, AnImportCutShortLeavesThePreviousEditionInUse) {
 
     // The next import clears away what the cut-short one left.
     InstallReferenceTables(folder, Import({401002}), "next", "2026-02-01");
-    EXPECT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Entries().size(), 3u);
 }
 
 TEST_F(InstalledTablesTest, ADamagedInstallationFallsBackToTheBuiltInTables) {
@@ -213,6 +215,22 @@ TEST_F(InstalledTablesTest, ADamagedInstallationFallsBackToTheBuiltInTables) {
             EXPECT_EQ(TInstalledTables::Open(folder).Editions().size(), 1u);
         }
     }
+}
+
+// While one import or reset is under way, another is refused and changes nothing.
+TEST_F(InstalledTablesTest, RefusesAnImportOrResetWhileAnotherIsUnderWay) {
+    InstallReferenceTables(folder, Import({401001}), "first", "2026-01-05");
+    const int held = ::open((folder / ".lock").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_THROW(InstallReferenceTables(folder, Import({401002}), "second", "2026-02-01"),
+                 InstalledTablesError);
+    EXPECT_THROW(ResetReferenceTables(folder), InstalledTablesError);
+    EXPECT_EQ(TInstalledTables::Open(folder).EditionOf("cdsTRWRA")->edition, "first");
+    EXPECT_EQ(Entries().size(), 3u);
+    ::close(held);
+    InstallReferenceTables(folder, Import({401002}), "second", "2026-02-01");
+    EXPECT_EQ(TInstalledTables::Open(folder).EditionOf("cdsTRWRA")->edition, "second");
 }
 
 TEST_F(InstalledTablesTest, TablesOpenedStayReadableWhenAnotherImportOrResetRemovesThem) {
