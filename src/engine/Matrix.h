@@ -27,11 +27,43 @@ class TMatrix {
 public:
     TMatrix() = default;
     TMatrix(int rows, int columns) { Resize(rows, columns); }
+    // A copy of a matrix owns a copy of its elements; a copy of a view views the same elements.
+    TMatrix(const TMatrix& other)
+        : rows_(other.rows_), columns_(other.columns_), stride_(other.stride_),
+          owned_(other.owned_), values_(other.values_) {
+        data_ = owned_ ? values_.data() : other.data_;
+    }
+    TMatrix(TMatrix&& other) noexcept
+        : rows_(other.rows_), columns_(other.columns_), stride_(other.stride_),
+          owned_(other.owned_), values_(std::move(other.values_)) {
+        data_ = owned_ ? values_.data() : other.data_;
+        other.Reset();
+    }
+    TMatrix& operator=(const TMatrix& other) {
+        if (this != &other) {
+            TMatrix copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    TMatrix& operator=(TMatrix&& other) noexcept {
+        if (this != &other) {
+            rows_ = other.rows_;
+            columns_ = other.columns_;
+            stride_ = other.stride_;
+            owned_ = other.owned_;
+            values_ = std::move(other.values_);
+            data_ = owned_ ? values_.data() : other.data_;
+            other.Reset();
+        }
+        return *this;
+    }
 
     // Every element becomes 0, whatever the matrix held before.
     void Resize(int rows, int columns) {
         SetShape(rows, columns);
         values_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0.0);
+        data_ = values_.data();
     }
     // For a matrix whose elements are all written before they are read: the new shape without
     // zeroing, keeping the memory the matrix already has when it is large enough. The elements'
@@ -40,6 +72,7 @@ public:
         SetShape(rows, columns);
         values_.clear(); // so that growing copies nothing
         values_.resize(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_));
+        data_ = values_.data();
     }
     // Lends this matrix the elements of another: row i becomes row i of `source` from column
     // `firstColumn` on, `columns` wide, so what is written here is written into `source`. The
@@ -49,41 +82,46 @@ public:
         rows_ = source.rows_;
         columns_ = columns;
         stride_ = source.stride_;
-        view_ = source.Data() + firstColumn;
+        data_ = source.data_ + firstColumn;
+        owned_ = false;
         values_.clear();
         values_.shrink_to_fit();
     }
     void Free() {
-        SetShape(0, 0);
         values_.clear();
         values_.shrink_to_fit();
+        Reset();
     }
 
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
     bool Empty() const { return rows_ == 0 || columns_ == 0; }
     // Whether the elements are another matrix's (see ViewOf).
-    bool IsView() const { return view_ != nullptr; }
+    bool IsView() const { return !owned_; }
 
-    double* operator[](int row) { return Data() + Offset(row); }
-    const double* operator[](int row) const { return Data() + Offset(row); }
+    double* operator[](int row) { return data_ + Offset(row); }
+    const double* operator[](int row) const { return data_ + Offset(row); }
 
 private:
     void SetShape(int rows, int columns) {
         rows_ = rows < 0 ? 0 : rows;
         columns_ = columns < 0 ? 0 : columns;
         stride_ = static_cast<std::size_t>(columns_);
-        view_ = nullptr;
+        owned_ = true;
     }
-    double* Data() { return view_ != nullptr ? view_ : values_.data(); }
-    const double* Data() const { return view_ != nullptr ? view_ : values_.data(); }
+    // Empty and owning, its memory left as it is.
+    void Reset() {
+        SetShape(0, 0);
+        data_ = values_.data();
+    }
     std::size_t Offset(int row) const { return static_cast<std::size_t>(row) * stride_; }
 
     int rows_ = 0;
     int columns_ = 0;
     std::size_t stride_ = 0; // elements from one row to the next
-    double* view_ = nullptr; // the lent elements, or none when the matrix owns its own
+    bool owned_ = true;      // false: the elements are another matrix's (ViewOf)
     std::vector<double, UninitialisedAllocator<double>> values_;
+    double* data_ = nullptr; // the first element: of values_, or of the matrix viewed
 };
 
 } // namespace tillwise
