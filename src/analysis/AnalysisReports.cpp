@@ -7,6 +7,8 @@
 #include "data/Conversions.h"
 #include "data/NumberFormat.h"
 #include "data/refdata/EmbeddedTables.h"
+#include "engine/PlainChances.h"
+#include "engine/RunDriver.h"
 #include "report/ReportPrinter.h"
 
 #include <QStringList>
@@ -21,6 +23,9 @@ constexpr double r = kReportRowPitch;
 constexpr double g = kReportRuleGap;
 constexpr double kFooterX = 10.5;
 constexpr double kFooterY = 8.0;
+// The scenario print's sentences of chances: first line and line pitch, in inches.
+constexpr double kChancesY = 2.98;
+constexpr double kChancesPitch = 0.2;
 // Logos are drawn at this resolution, so they print sharp.
 constexpr double kLogoDpi = 300;
 
@@ -193,6 +198,20 @@ void WriteRunStamp(TReportPrinter& p, const QString& text) {
     p.SetFontInfo(inUse);
 }
 
+QStringList ChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
+                            int scenario) {
+    const bool run = scenario >= 1 && scenario <= 8 &&
+                     SummaryAcres(summaries.ScenarioSummary.at(std::size_t(scenario))) != 0 &&
+                     charts.GM && scenario < int(charts.GM->size()) &&
+                     (*charts.GM)[std::size_t(scenario)].size() > std::size_t(kCurvePoints);
+    if (!run)
+        return {QString::fromUtf8(kChancesNotRunText)};
+    QStringList sentences;
+    for (const std::string& sentence : PlainChances((*charts.GM)[std::size_t(scenario)]))
+        sentences << Q(sentence);
+    return sentences;
+}
+
 void ComposeScenarioPrint(TReportPrinter& p, const TAnalysisReportData& data, int s) {
     p.SetYPosition(0.5);
     Title(p, 1.0, QStringLiteral("Enterprise & Farm Level Summary of Expected Costs and Returns"));
@@ -216,6 +235,12 @@ void ComposeScenarioPrint(TReportPrinter& p, const TAnalysisReportData& data, in
     chart.prn = &p;
     chart.ScenarioNo = s;
     chart.PrintChart(4.0, 3.5, 6.0, 4.0, 1);
+    // The chances in plain words, between the logos and the chart.
+    Arial(p, 9);
+    const QStringList chances = ChanceSentences(*data.summaries, data.charts, s);
+    for (int i = 0; i < chances.size(); ++i)
+        p.WriteLine(4.0, kChancesY + i * kChancesPitch, chances[i]);
+    Arial(p, 7);
 
     Logo(p, TLogoKind::Field, 4.5, 2.1, 3.0, 0.75);
     Logo(p, TLogoKind::Margin, 7.8, 2.1, 1.4, 0.75);

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -54,6 +55,15 @@ QString RunStampText(const std::array<TRunStamp, 9>& stamps, const std::vector<i
                      const QString& referenceEdition);
 // Writes the stamp small and grey at the page's bottom left, then restores the font in use.
 void WriteRunStamp(TReportPrinter& printer, const QString& text);
+
+// What a scenario that has not been run shows in place of its chances in plain words.
+inline constexpr const char* kChancesNotRunText =
+    "Not run yet: run this scenario to see its chances in plain words.";
+// The two sentences of a scenario's chances in plain words (the chance of not covering the cash
+// costs, the gross margin of a 1-in-10 bad year), read from the gross margin curve its
+// probability chart draws; kChancesNotRunText alone for a scenario never run or cleared.
+QStringList ChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
+                            int scenario);
 
 void ComposeScenarioPrint(TReportPrinter& printer, const TAnalysisReportData& data, int scenario);
 void ComposeSummaryReport(TReportPrinter& printer, const TAnalysisReportData& data);

@@ -228,6 +228,15 @@ QWidget* TScenarioForm::buildChartPanel() {
     ImageChart1 = new TChartImage(chart_, 1, panel);
     ImageChart1->setAccessibleName(QStringLiteral("Probability of Margin Levels"));
     layout->addWidget(ImageChart1, 1);
+    LabelChances = new QLabel(panel);
+    LabelChances->setObjectName(QStringLiteral("LabelChances"));
+    LabelChances->setAccessibleName(QStringLiteral("Chances in plain words"));
+    LabelChances->setWordWrap(true);
+    QFont chancesFont = LabelChances->font();
+    chancesFont.setPixelSize(11); // the grid's size: each sentence on one line beside the grid
+    LabelChances->setFont(chancesFont);
+    LabelChances->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(LabelChances);
     connect(ComboBoxScenario, &QComboBox::currentIndexChanged, this,
             [this] { ComboBoxScenarioChange(); });
     return panel;
@@ -253,6 +262,7 @@ void TScenarioForm::ComboBoxScenarioChange() {
     }
     ImageChart1->SetScenario(s);
     ImageChart1->Redraw();
+    LabelChances->setText(ChanceSentences(summaries_, chart_.Data(), s).join(QLatin1Char('\n')));
     Memo1->setPlainText(Description(s));
 }
 

@@ -2,7 +2,8 @@
 // TScenarioForm: the current scenario analysis window. The enterprise summary of one scenario
 // in total dollars and per acre (a grid of 28 rows whose labels are drawn with their block tags,
 // item numbers and three indentation levels), the scenario selector, its description, and its
-// probability chart. Every change of scenario rebuilds the cells from the scenario summaries.
+// probability chart with its chances in two plain sentences below it. Every change of scenario
+// rebuilds the cells from the scenario summaries.
 
 #include "analysis/AnalysisReports.h"
 #include "analysis/ChartImage.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -59,6 +61,7 @@ public:
     QComboBox* ComboBoxScenario = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     TChartImage* ImageChart1 = nullptr;
+    QLabel* LabelChances = nullptr; // the chart's chances in plain words
     QPushButton* BitBtnMain = nullptr;
     QPushButton* BitBtnScenario = nullptr;
     QPushButton* BitBtnPrint = nullptr;

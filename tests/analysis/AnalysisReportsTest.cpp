@@ -297,6 +297,12 @@ TEST_F(AnalysisReportFixture, ScenarioPrintOfAScenarioNeverRunPrintsOnlyItsRules
     EXPECT_TRUE(HasLine(2.5, SummaryY(top, 5) - 0.03, 3.5, SummaryY(top, 5) - 0.03));
     EXPECT_NE(Text("Scenario 3: not run; reference data 2020.test"), nullptr);
     EXPECT_NE(Text("Scenario #3: "), nullptr);
+    // No chances of scenario 1 either: the page says the scenario has not been run.
+    const TDrawOp* chances = Text(kChancesNotRunText);
+    ASSERT_NE(chances, nullptr);
+    EXPECT_DOUBLE_EQ(chances->x1, 4.0);
+    for (const TDrawOp* op : Texts())
+        EXPECT_FALSE(op->text.startsWith("In ")) << op->text.toStdString();
 }
 
 TEST_F(AnalysisReportFixture, ScenarioPrintShowsTotalsPerAcrePercentagesLabelsAndChart) {
@@ -327,6 +333,17 @@ TEST_F(AnalysisReportFixture, ScenarioPrintShowsTotalsPerAcrePercentagesLabelsAn
     EXPECT_EQ(fours, 2);
     // The chart and the footer in the font it left behind.
     EXPECT_NE(Text("Probability of Margin Levels"), nullptr);
+    // Above the chart, its gross margin curve (-10,000 .. 80,000) in two plain sentences.
+    const TDrawOp* cash =
+        Text("In about 11 of 100 years like these, this plan does not cover its cash costs.");
+    const TDrawOp* badYear = Text("In a 1-in-10 bad year this plan loses more than $1,080.");
+    ASSERT_NE(cash, nullptr);
+    ASSERT_NE(badYear, nullptr);
+    EXPECT_DOUBLE_EQ(cash->x1, 4.0);
+    EXPECT_DOUBLE_EQ(badYear->x1, 4.0);
+    EXPECT_GT(badYear->y1, cash->y1);
+    EXPECT_LT(badYear->y1 + badYear->height, 3.5); // clear of the chart's frame
+    EXPECT_EQ(cash->font.size, 9);
     EXPECT_EQ(TextEndingAt(10.5, 8.0)->font.name, "Arial");
     EXPECT_EQ(TextEndingAt(10.5, 8.0)->font.size, 7);
     int pictures = 0;

@@ -8,6 +8,7 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -107,6 +108,10 @@ TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurve
     EXPECT_EQ(form.Memo1->toPlainText(), "Wheat and peas");
     EXPECT_TRUE(ChartHasColour(ScenarioColor(1))); // the contribution margin curve, red
     EXPECT_TRUE(ChartHasColour(ScenarioColor(2))); // the gross margin curve, blue
+    // Below the chart, its gross margin curve (-892 .. 7,100 by 8) in two plain sentences.
+    EXPECT_EQ(form.LabelChances->text().toStdString(),
+              "In about 11 of 100 years like these, this plan does not cover its cash costs.\n"
+              "In a 1-in-10 bad year this plan loses more than $100.");
 
     // The drop-down: a scenario never run empties every value cell and its chart has no curve.
     form.ComboBoxScenario->setCurrentIndex(4);
@@ -117,6 +122,7 @@ TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurve
     }
     EXPECT_EQ(form.Memo1->toPlainText(), "");
     EXPECT_FALSE(ChartHasColour(ScenarioColor(1)));
+    EXPECT_EQ(form.LabelChances->text().toStdString(), kChancesNotRunText);
 }
 
 // The user sizes a column by dragging its right border in the top row, and a row by dragging
