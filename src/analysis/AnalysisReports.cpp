@@ -26,6 +26,9 @@ constexpr double kFooterY = 8.0;
 // The scenario print's sentences of chances: first line and line pitch, in inches.
 constexpr double kChancesY = 2.98;
 constexpr double kChancesPitch = 0.2;
+// The comparison print's charts, below the grid and the preferred-plan line.
+constexpr double kComparisonChartsY = 4.35;
+constexpr double kComparisonChartsHeight = 3.55;
 // Logos are drawn at this resolution, so they print sharp.
 constexpr double kLogoDpi = 300;
 
@@ -198,6 +201,13 @@ void WriteRunStamp(TReportPrinter& p, const QString& text) {
     p.SetFontInfo(inUse);
 }
 
+QString PreferredPlanLine(const ScenarioSummaries& summaries, int attitude, double netWorth) {
+    std::vector<std::vector<double>> margins;
+    for (int s = 1; s <= 8; ++s)
+        margins.push_back(summaries.Risk.at(std::size_t(s)).GrossMargins());
+    return Q(PreferredPlanText(margins, kRiskAttitudes.at(std::size_t(attitude)), netWorth));
+}
+
 QStringList ChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
                             int scenario) {
     const bool run = scenario >= 1 && scenario <= 8 &&
@@ -341,13 +351,19 @@ bool ComposeComparisonPrint(TReportPrinter& p, const TAnalysisReportData& data,
     for (int i = 0; i <= 8; ++i)
         Vertical(p, left(i), captions - g, closing);
     Vertical(p, tableRight, captions - g, closing);
+    Arial(p, 8);
+    p.WriteLine(0.3, closing + 0.06,
+                PreferredPlanLine(*data.summaries, data.attitude, data.netWorth) +
+                    QStringLiteral(" Net worth ") + FormatDollars(data.netWorth) +
+                    QStringLiteral("."));
+    Arial(p, 7);
 
     TSimChart chart(data.charts);
     chart.prn = &p;
     chart.ScenarioNo = 1;
     const double W = 10.3 * data.chartSizeRatio;
-    chart.PrintChart(0.25, 4.1, W, 3.8, 3);
-    chart.PrintChart(W + 0.5, 4.1, 10.3 - W, 3.8, 2);
+    chart.PrintChart(0.25, kComparisonChartsY, W, kComparisonChartsHeight, 3);
+    chart.PrintChart(W + 0.5, kComparisonChartsY, 10.3 - W, kComparisonChartsHeight, 2);
     Logo(p, TLogoKind::Name, 9.7, 0.5, 1.0, 0.3);
     Footer(p, data, AllScenarios());
     return true;

@@ -2,13 +2,15 @@
 // The three printed analysis reports, composed onto a report printer that has been started:
 //   scenario print     the enterprise summary of one scenario, its probability chart, the logos
 //   summary report     the enterprise summaries of all eight scenarios side by side
-//   comparison print   the comparison grid with its descriptions and both comparison charts
+//   comparison print   the comparison grid with its descriptions, the plan preferred at the
+//                      window's attitude to risk and both comparison charts
 // Each page ends with the footer (product notice and date) and a small run stamp naming the
 // iterations and seed of the runs shown and the reference data edition, so a printout can be
 // traced to its run. The windows preview them; the command line writes them as PDF.
 
 #include "analysis/ComparisonGrid.h"
 #include "analysis/SimChart.h"
+#include "engine/CertaintyEquivalent.h"
 
 #include <QImage>
 #include <QString>
@@ -26,6 +28,9 @@ class IDialogs;
 class TReportPrinter;
 struct ScenarioSummaries;
 
+// The attitude to risk whose preferred plan the comparison window shows first: averse.
+inline constexpr int kDefaultAttitude = 2;
+
 // Everything the reports read, gathered by the window or the command line.
 struct TAnalysisReportData {
     const ScenarioSummaries* summaries = nullptr;
@@ -36,9 +41,11 @@ struct TAnalysisReportData {
     const TComparisonGrid* grid = nullptr;
     double chartSizeRatio = 0.45;
     TChartData charts;
-    std::array<TRunStamp, 9> stamps{}; // scenario s at s
-    QString referenceEdition;          // ReferenceDataEdition()
-    QString today;                     // "MMM D, YYYY"
+    std::array<TRunStamp, 9> stamps{};  // scenario s at s
+    QString referenceEdition;           // ReferenceDataEdition()
+    QString today;                      // "MMM D, YYYY"
+    double netWorth = kDefaultNetWorth; // the certainty equivalents' net worth
+    int attitude = kDefaultAttitude;    // index into kRiskAttitudes of the preferred-plan line
 };
 
 inline constexpr double kReportRowPitch = 0.18;
@@ -55,6 +62,10 @@ QString RunStampText(const std::array<TRunStamp, 9>& stamps, const std::vector<i
                      const QString& referenceEdition);
 // Writes the stamp small and grey at the page's bottom left, then restores the font in use.
 void WriteRunStamp(TReportPrinter& printer, const QString& text);
+
+// "A farmer who is averse to risk prefers scenario 2 (certainty equivalent $412,000)." from the
+// gross margins each scenario's run kept, at the given net worth; says so when none has run.
+QString PreferredPlanLine(const ScenarioSummaries& summaries, int attitude, double netWorth);
 
 // What a scenario that has not been run shows in place of its chances in plain words.
 inline constexpr const char* kChancesNotRunText =

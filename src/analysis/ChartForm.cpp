@@ -6,6 +6,7 @@
 #include "engine/RiskSimulation.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -162,6 +163,7 @@ TChartForm::TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSumma
     sgScenario->viewport()->installEventFilter(this);
     PanelOutput->installEventFilter(this);
     rightLayout->addWidget(PanelChart, 1);
+    rightLayout->addWidget(buildPreferencePanel());
     outer->addWidget(right, 1);
 
     resize(1000, 720);
@@ -297,6 +299,73 @@ void TChartForm::buildGrid() {
     RefreshCells();
 }
 
+QWidget* TChartForm::buildPreferencePanel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 2, 4, 4);
+    auto* netWorthLabel = new QLabel(QStringLiteral("Net worth:"), panel);
+    EditNetWorth = new QLineEdit(FormatDollars(netWorth_), panel);
+    EditNetWorth->setObjectName(QStringLiteral("EditNetWorth"));
+    EditNetWorth->setAccessibleName(QStringLiteral("Net worth"));
+    EditNetWorth->setToolTip(
+        QStringLiteral("The farm's net worth: risk aversion is taken relative to it"));
+    EditNetWorth->setAlignment(Qt::AlignRight);
+    EditNetWorth->setFixedWidth(
+        EditNetWorth->fontMetrics().horizontalAdvance(QStringLiteral("$000,000,000,000")) + 12);
+    netWorthLabel->setBuddy(EditNetWorth);
+    auto* attitudeLabel = new QLabel(QStringLiteral("Attitude to risk:"), panel);
+    ComboAttitude = new QComboBox(panel);
+    ComboAttitude->setObjectName(QStringLiteral("ComboAttitude"));
+    ComboAttitude->setAccessibleName(QStringLiteral("Attitude to risk"));
+    for (const RiskAttitude& attitude : kRiskAttitudes)
+        ComboAttitude->addItem(QString::fromLatin1(attitude.name));
+    ComboAttitude->setCurrentIndex(kDefaultAttitude);
+    attitudeLabel->setBuddy(ComboAttitude);
+    LabelPreferred = new QLabel(panel);
+    LabelPreferred->setObjectName(QStringLiteral("LabelPreferred"));
+    LabelPreferred->setAccessibleName(QStringLiteral("Preferred plan"));
+    LabelPreferred->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(netWorthLabel);
+    layout->addWidget(EditNetWorth);
+    layout->addSpacing(12);
+    layout->addWidget(attitudeLabel);
+    layout->addWidget(ComboAttitude);
+    layout->addSpacing(12);
+    layout->addWidget(LabelPreferred, 1);
+    connect(EditNetWorth, &QLineEdit::editingFinished, this, [this] { EditNetWorthDone(); });
+    connect(ComboAttitude, &QComboBox::currentIndexChanged, this, [this] { RefreshPreferred(); });
+    LabelPreferred->setText(PreferredPlanLine(summaries_, Attitude(), netWorth_));
+    return panel;
+}
+
+void TChartForm::SetNetWorth(double netWorth) {
+    netWorth_ = netWorth;
+    EditNetWorth->setText(FormatDollars(netWorth_));
+    RefreshPreferred();
+}
+
+void TChartForm::EditNetWorthDone() {
+    const NetWorthReading reading = ReadNetWorth(EditNetWorth->text().toStdString(), netWorth_);
+    if (!reading.message.empty()) {
+        EditNetWorth->setText(FormatDollars(netWorth_));
+        dialogs_.Message(MessageKind::Error, "Error", reading.message);
+        return;
+    }
+    const bool changed = reading.value != netWorth_;
+    SetNetWorth(reading.value);
+    if (changed && OnNetWorthChanged)
+        OnNetWorthChanged(netWorth_);
+}
+
+int TChartForm::Attitude() const {
+    return ComboAttitude->currentIndex();
+}
+
+void TChartForm::RefreshPreferred() {
+    if (LabelPreferred)
+        LabelPreferred->setText(PreferredPlanLine(summaries_, Attitude(), netWorth_));
+}
+
 void TChartForm::RefreshCells() {
     const QSignalBlocker block(sgScenario);
     for (int row = 0; row < Grid::kRows; ++row)
@@ -307,6 +376,7 @@ void TChartForm::RefreshCells() {
                 item->setText(text);
         }
     sgScenario->viewport()->update();
+    RefreshPreferred();
 }
 
 // 205 pixels, or wider when the grid's face needs more for the longest composed label.
@@ -407,6 +477,8 @@ TAnalysisReportData TChartForm::ReportData() const {
     data.stamps = stamps_;
     data.referenceEdition = ReferenceDataEdition();
     data.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
+    data.netWorth = netWorth_;
+    data.attitude = Attitude();
     return data;
 }
 

@@ -2,7 +2,9 @@
 // TChartForm: the scenario comparison window. One grid with a column per scenario (the margins,
 // their spread, the chance of a gross margin below $0, below two typed targets, and the margin
 // level at a typed chance), a description box over each scenario column, and below the grid the
-// risk-return chart and the gross margin curves of all scenarios, split by a splitter. The
+// risk-return chart and the gross margin curves of all scenarios, split by a splitter, and under
+// them the farm's net worth, an attitude to risk and the plan a farmer of that attitude prefers
+// by the certainty equivalents of the runs' gross margins. The
 // grid's texts and rules are TComparisonGrid's; this window shows them and wires the keys.
 
 #include "analysis/AnalysisReports.h"
@@ -17,6 +19,9 @@
 #include <array>
 #include <functional>
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -61,6 +66,18 @@ public:
     // The targets typed in column 0, rows 10 to 12 (a run computes its column with them).
     std::array<std::string, 3> Targets() const { return grid_.Targets(); }
 
+    // The net worth the certainty equivalents are taken at (the program's setting), shown in
+    // its box; SetNetWorth does not call OnNetWorthChanged.
+    double NetWorth() const { return netWorth_; }
+    void SetNetWorth(double netWorth);
+    // The net worth box was left or Return pressed: a positive amount is taken (and handed to
+    // OnNetWorthChanged to be saved); anything else gets a message and the box shows the
+    // previous amount again.
+    void EditNetWorthDone();
+    std::function<void(double netWorth)> OnNetWorthChanged;
+    // The attitude chosen, an index into kRiskAttitudes.
+    int Attitude() const;
+
     // The main window answers these; unset, the buttons do nothing.
     std::function<void()> OnShowMainForm;
     std::function<void()> OnHelp;
@@ -89,6 +106,9 @@ public:
     QSplitter* Splitter1 = nullptr;
     TChartImage* ImageChart3 = nullptr; // risk-return, left
     TChartImage* ImageChart2 = nullptr; // gross margin curves, right
+    QLineEdit* EditNetWorth = nullptr;
+    QComboBox* ComboAttitude = nullptr;
+    QLabel* LabelPreferred = nullptr;
     QPushButton* BitBtnMain = nullptr;
     QPushButton* BitBtnClear = nullptr;
     QPushButton* BitBtnPrint = nullptr;
@@ -104,6 +124,8 @@ private:
     class CellPainter;
     QWidget* buildButtonPanel();
     void buildGrid();
+    QWidget* buildPreferencePanel();
+    void RefreshPreferred();
     void RefreshCells();
     // After results were dropped: the cells and charts redrawn, the analysis window told.
     void ResultsDropped();
@@ -119,6 +141,7 @@ private:
     TSimChart chart_;
     std::array<TRunStamp, 9> stamps_{};
     std::array<QString, 8> descriptions_;
+    double netWorth_ = kDefaultNetWorth;
 };
 
 } // namespace tillwise

@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "app/core/RecentFiles.h"
+#include "engine/CertaintyEquivalent.h"
 
 #include <QDir>
 #include <QSettings>
@@ -14,6 +15,7 @@ namespace {
 
 const QString kWelcomeKey = QStringLiteral("Section1/NotShowWelcomeForm");
 const QString kRecentGroup = QStringLiteral("RecentFiles");
+const QString kNetWorthKey = QStringLiteral("Analysis/NetWorth");
 
 } // namespace
 
@@ -38,6 +40,21 @@ bool TAppSettings::SetNotShowWelcomeForm(bool notShow) {
         QDir().mkpath(QString::fromStdString(files_.file.parent_path().string()));
     QSettings settings(FileName(), QSettings::IniFormat);
     settings.setValue(kWelcomeKey, notShow ? 1 : 0);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+double TAppSettings::NetWorth() const {
+    const QSettings settings(FileName(), QSettings::IniFormat);
+    return ReadNetWorth(settings.value(kNetWorthKey).toString().toStdString(), kDefaultNetWorth)
+        .value;
+}
+
+bool TAppSettings::SetNetWorth(double netWorth) {
+    if (!files_.besideProgram)
+        QDir().mkpath(QString::fromStdString(files_.file.parent_path().string()));
+    QSettings settings(FileName(), QSettings::IniFormat);
+    settings.setValue(kNetWorthKey, QString::number(netWorth, 'g', 17));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's settings file: the welcome rule ("Section1", "NotShowWelcomeForm", written as 1 or
-// 0) and the scenario files used last. It lives beside the program, or in the user's configuration
+// 0), the scenario files used last and the farm's net worth the certainty equivalents are taken
+// at ("Analysis", "NetWorth"). It lives beside the program, or in the user's configuration
 // folder when the program's folder cannot be written (see SettingsLocation).
 
 #include "app/core/ProgramPaths.h"
@@ -29,6 +30,11 @@ public:
     // Puts a file opened or saved at the top of the list.
     void AddRecentFile(const QString& file);
     void RemoveRecentFile(const QString& file);
+
+    // Absent, or a stored value that is no positive amount: $1,000,000.
+    double NetWorth() const;
+    // False when the settings file could not be written.
+    bool SetNetWorth(double netWorth);
 
 private:
     void WriteRecentFiles(const QStringList& files);

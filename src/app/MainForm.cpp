@@ -807,6 +807,13 @@ TChartForm& TMainForm::ComparisonWindow() {
             activateWindow();
         };
         chartForm_->OnHelp = [this] { BitBtnHelpClick(); };
+        chartForm_->SetNetWorth(settings_->NetWorth());
+        chartForm_->OnNetWorthChanged = [this](double netWorth) {
+            if (!settings_->SetNetWorth(netWorth))
+                dialogs_.Message(MessageKind::Warning, "Warning",
+                                 "The net worth could not be saved in " +
+                                     settings_->FileName().toStdString() + ".");
+        };
         chartForm_->OnCleared = [this] {
             if (scenarioForm_)
                 scenarioForm_->ComboBoxScenarioChange();

@@ -362,7 +362,7 @@ TEST_F(AnalysisReportFixture, ComparisonPrintKeepsTheWindowsSplitAndRebuildsTheC
     bool found = false;
     for (const TDrawOp& op : Ops())
         if (op.kind == TDrawOp::Kind::Box && std::abs(op.x1 - 0.25) < 1e-9 &&
-            std::abs(op.y1 - 4.1) < 1e-9)
+            std::abs(op.y1 - 4.35) < 1e-9)
             found = found || std::abs(op.x2 - op.x1 - 3.09) < 1e-9;
     EXPECT_TRUE(found);
     const double w = 15.0 / 14.0;

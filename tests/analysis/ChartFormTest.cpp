@@ -7,6 +7,8 @@
 #include "report/ReportPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -226,6 +228,81 @@ TEST_F(ChartFormFixture, TheSplitterKeepsItsRatioWhenTheWindowIsResized) {
     form.resize(1300, 700);
     QApplication::processEvents();
     EXPECT_NEAR(form.ImageChart3->width(), 0.3 * form.Splitter1->width(), 3);
+}
+
+} // namespace
+} // namespace tillwise
+
+namespace tillwise {
+namespace {
+
+// Scenario 1 a coin toss between -$200,000 and $400,000 (mean $100,000), scenario 2 a sure
+// $90,000: a neutral farmer takes the first, an averse one the second until the net worth is so
+// large that the toss is small beside it.
+TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWorthIsRefused) {
+    const std::vector<double> toss{-200000, 400000}, sure{90000, 90000};
+    summaries.Risk[1] = ScenarioRisk({}, {}, toss.data(), 2);
+    summaries.Risk[2] = ScenarioRisk({}, {}, sure.data(), 2);
+    std::vector<double> saved;
+    form.OnNetWorthChanged = [&](double netWorth) { saved.push_back(netWorth); };
+    form.ShowRun(2, RunResults{}, TRunStamp{1000, 78});
+    auto line = [&] { return form.LabelPreferred->text().toStdString(); };
+    EXPECT_EQ(form.EditNetWorth->text(), "$1,000,000");
+    EXPECT_EQ(form.ComboAttitude->currentText(), "averse");
+    EXPECT_EQ(line(), "A farmer who is averse to risk prefers scenario 2 (certainty equivalent "
+                      "$90,000).");
+    form.ComboAttitude->setCurrentIndex(0);
+    EXPECT_EQ(line(), "A farmer who is neutral to risk prefers scenario 1 (certainty equivalent "
+                      "$100,000).");
+    form.ComboAttitude->setCurrentIndex(2);
+
+    auto type = [&](const QString& text) {
+        form.EditNetWorth->setFocus();
+        form.EditNetWorth->selectAll();
+        QTest::keyClick(form.EditNetWorth, Qt::Key_Backspace);
+        QTest::keyClicks(form.EditNetWorth, text);
+        QTest::keyClick(form.EditNetWorth, Qt::Key_Return);
+    };
+    type("$100,000,000");
+    EXPECT_EQ(form.NetWorth(), 1e8);
+    EXPECT_EQ(saved, std::vector<double>{1e8});
+    EXPECT_EQ(form.EditNetWorth->text(), "$100,000,000");
+    // -ln((exp(0.004) + exp(-0.008)) / 2) / 2e-8 = 99,100.005
+    EXPECT_EQ(line(), "A farmer who is averse to risk prefers scenario 1 (certainty equivalent "
+                      "$99,100).");
+    EXPECT_TRUE(dialogs.requests.empty());
+
+    for (const char* bad : {"", "rich", "-5000", "0", "$", "1e400"}) {
+        SCOPED_TRACE(bad);
+        dialogs.requests.clear();
+        type(QString::fromLatin1(bad));
+        ASSERT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_EQ(dialogs.requests[0].kind, MessageKind::Error);
+        EXPECT_EQ(dialogs.requests[0].text, "Net worth must be a positive number of dollars; it "
+                                            "stays at $100,000,000.");
+        EXPECT_EQ(form.NetWorth(), 1e8);
+        EXPECT_EQ(form.EditNetWorth->text(), "$100,000,000");
+    }
+    EXPECT_EQ(saved.size(), 1u);
+
+    // The comparison print carries the line at the window's attitude and net worth.
+    QStringList texts;
+    form.PreviewPresenter = [&](TReportPrinter& printer) {
+        for (const TDrawOp& op : printer.Pages().at(0).ops)
+            if (op.kind == TDrawOp::Kind::Text)
+                texts << op.text;
+    };
+    form.ComboAttitude->setCurrentIndex(3); // strongly averse: -ln((e^0.008 + e^-0.016) / 2) / 4e-8
+    dialogs.requests.clear();
+    QTest::mouseClick(form.BitBtnPrint, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_TRUE(texts.contains("A farmer who is strongly averse to risk prefers scenario 1 "
+                               "(certainty equivalent $98,200). Net worth $100,000,000."))
+        << texts.join(" | ").toStdString();
+
+    // Clear drops the kept margins: nothing is left to prefer.
+    QTest::mouseClick(form.BitBtnClear, Qt::LeftButton);
+    EXPECT_EQ(line(), "No scenario has been run yet, so there is no plan to prefer.");
 }
 
 } // namespace

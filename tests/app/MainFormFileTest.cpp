@@ -601,6 +601,31 @@ TEST_F(MainFormFileTest, WelcomeFlagIsWrittenAsOneOrZeroBesideTheProgram) {
                     .NotShowWelcomeForm());
 }
 
+// The farm's net worth typed in the comparison window is kept in the settings file for the next
+// start; a stored value that is no positive amount reads as the default $1,000,000.
+TEST_F(MainFormFileTest, NetWorthIsKeptInTheSettingsFile) {
+    TAppSettings settings(ProgramPaths(folder / "tillwise"),
+                          QString::fromStdString((folder / "user").string()));
+    EXPECT_EQ(settings.NetWorth(), 1e6); // absent
+    for (const char* stored : {"rich", "-250000", "0", "inf", "nan"}) {
+        QSettings(settings.FileName(), QSettings::IniFormat)
+            .setValue(QStringLiteral("Analysis/NetWorth"), QString::fromLatin1(stored));
+        EXPECT_EQ(settings.NetWorth(), 1e6) << stored;
+    }
+    {
+        Window w(folder);
+        TChartForm& comparison = w.form->ComparisonWindow();
+        EXPECT_EQ(comparison.EditNetWorth->text(), "$1,000,000");
+        comparison.EditNetWorth->setText("$2,500,000.5");
+        comparison.EditNetWorthDone();
+        EXPECT_TRUE(w.dialogs.requests.empty());
+    }
+    EXPECT_EQ(settings.NetWorth(), 2500000.5);
+    Window next(folder);
+    EXPECT_EQ(next.form->ComparisonWindow().NetWorth(), 2500000.5);
+    EXPECT_EQ(next.form->ComparisonWindow().EditNetWorth->text(), "$2,500,001");
+}
+
 // Neither the program's folder nor the user's configuration folder can be written: ticking the box
 // says that the choice cannot be kept instead of losing it without a word.
 TEST_F(MainFormFileTest, AWelcomeChoiceThatCannotBeWrittenIsSaid) {
