@@ -39,11 +39,17 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "startup-ms %lld\n", static_cast<long long>(startup.elapsed()));
         });
     const QString screenshot = qEnvironmentVariable("TILLWISE_SCREENSHOT");
+    bool screenshotTaken = false;
     if (!screenshot.isEmpty())
-        QTimer::singleShot(500, &window, [&window, screenshot] {
+        QTimer::singleShot(500, &window, [&window, &screenshotTaken, screenshot] {
             window.grab().save(screenshot);
-            QApplication::exit(0); // ends every event loop, without the save prompt
+            screenshotTaken = true;
+            QApplication::exit(0); // ends the running event loops, without the save prompt
         });
     window.show();
+    // Taken while the welcome screen of the first showing was up: its loop has ended, and the
+    // program ends without starting its own.
+    if (screenshotTaken)
+        return 0;
     return QApplication::exec();
 }
