@@ -29,6 +29,7 @@ constexpr double kChancesPitch = 0.2;
 // The comparison print's charts, below the grid and the preferred-plan line.
 constexpr double kComparisonChartsY = 4.35;
 constexpr double kComparisonChartsHeight = 3.55;
+constexpr double kCertaintyChartWidth = 2.75;
 // Logos are drawn at this resolution, so they print sharp.
 constexpr double kLogoDpi = 300;
 
@@ -358,12 +359,17 @@ bool ComposeComparisonPrint(TReportPrinter& p, const TAnalysisReportData& data,
                     QStringLiteral("."));
     Arial(p, 7);
 
+    // The certainty equivalents at the right; the window's split shares the rest. The two
+    // comparison charts come last, so the footer keeps the font the curves chart leaves.
+    const double rest = 10.3 - kCertaintyChartWidth - 0.25;
+    PrintCertaintyChart(p, 0.75 + rest, kComparisonChartsY, kCertaintyChartWidth,
+                        kComparisonChartsHeight, data.certainty);
     TSimChart chart(data.charts);
     chart.prn = &p;
     chart.ScenarioNo = 1;
-    const double W = 10.3 * data.chartSizeRatio;
+    const double W = rest * data.chartSizeRatio;
     chart.PrintChart(0.25, kComparisonChartsY, W, kComparisonChartsHeight, 3);
-    chart.PrintChart(W + 0.5, kComparisonChartsY, 10.3 - W, kComparisonChartsHeight, 2);
+    chart.PrintChart(W + 0.5, kComparisonChartsY, rest - W, kComparisonChartsHeight, 2);
     Logo(p, TLogoKind::Name, 9.7, 0.5, 1.0, 0.3);
     Footer(p, data, AllScenarios());
     return true;

@@ -3,11 +3,13 @@
 //   scenario print     the enterprise summary of one scenario, its probability chart, the logos
 //   summary report     the enterprise summaries of all eight scenarios side by side
 //   comparison print   the comparison grid with its descriptions, the plan preferred at the
-//                      window's attitude to risk and both comparison charts
+//                      window's attitude to risk, both comparison charts and the chart of
+//                      certainty equivalents
 // Each page ends with the footer (product notice and date) and a small run stamp naming the
 // iterations and seed of the runs shown and the reference data edition, so a printout can be
 // traced to its run. The windows preview them; the command line writes them as PDF.
 
+#include "analysis/CertaintyChart.h"
 #include "analysis/ComparisonGrid.h"
 #include "analysis/SimChart.h"
 #include "engine/CertaintyEquivalent.h"
@@ -46,6 +48,7 @@ struct TAnalysisReportData {
     QString today;                      // "MMM D, YYYY"
     double netWorth = kDefaultNetWorth; // the certainty equivalents' net worth
     int attitude = kDefaultAttitude;    // index into kRiskAttitudes of the preferred-plan line
+    TCertaintyCurves certainty;         // the comparison print's certainty equivalent chart
 };
 
 inline constexpr double kReportRowPitch = 0.18;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -302,7 +303,7 @@ void TChartForm::buildGrid() {
 QWidget* TChartForm::buildPreferencePanel() {
     auto* panel = new QWidget(this);
     auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setContentsMargins(0, 2, 4, 4);
     auto* netWorthLabel = new QLabel(QStringLiteral("Net worth:"), panel);
     EditNetWorth = new QLineEdit(FormatDollars(netWorth_), panel);
     EditNetWorth->setObjectName(QStringLiteral("EditNetWorth"));
@@ -325,13 +326,24 @@ QWidget* TChartForm::buildPreferencePanel() {
     LabelPreferred->setObjectName(QStringLiteral("LabelPreferred"));
     LabelPreferred->setAccessibleName(QStringLiteral("Preferred plan"));
     LabelPreferred->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(netWorthLabel);
-    layout->addWidget(EditNetWorth);
-    layout->addSpacing(12);
-    layout->addWidget(attitudeLabel);
-    layout->addWidget(ComboAttitude);
-    layout->addSpacing(12);
-    layout->addWidget(LabelPreferred, 1);
+    LabelPreferred->setWordWrap(true);
+    LabelPreferred->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ImageCertainty = new TChartImage(
+        [this](QImage& picture) { PrintCertaintyImage(picture, certainty_); }, panel);
+    ImageCertainty->setAccessibleName(QString::fromLatin1(kCertaintyChartTitle));
+    ImageCertainty->setFixedHeight(170);
+    auto* settings = new QGridLayout;
+    settings->addWidget(netWorthLabel, 0, 0);
+    settings->addWidget(EditNetWorth, 0, 1, Qt::AlignLeft);
+    settings->addWidget(attitudeLabel, 1, 0);
+    settings->addWidget(ComboAttitude, 1, 1, Qt::AlignLeft);
+    settings->addWidget(LabelPreferred, 2, 0, 1, 2);
+    settings->setRowStretch(3, 1);
+    auto* settingsBox = new QWidget(panel);
+    settingsBox->setFixedWidth(300);
+    settingsBox->setLayout(settings);
+    layout->addWidget(ImageCertainty, 1);
+    layout->addWidget(settingsBox);
     connect(EditNetWorth, &QLineEdit::editingFinished, this, [this] { EditNetWorthDone(); });
     connect(ComboAttitude, &QComboBox::currentIndexChanged, this, [this] { RefreshPreferred(); });
     LabelPreferred->setText(PreferredPlanLine(summaries_, Attitude(), netWorth_));
@@ -342,6 +354,13 @@ void TChartForm::SetNetWorth(double netWorth) {
     netWorth_ = netWorth;
     EditNetWorth->setText(FormatDollars(netWorth_));
     RefreshPreferred();
+    RefreshCertainty();
+}
+
+void TChartForm::RefreshCertainty() {
+    certainty_ = CertaintyCurves(summaries_, netWorth_);
+    if (ImageCertainty)
+        ImageCertainty->Redraw();
 }
 
 void TChartForm::EditNetWorthDone() {
@@ -414,6 +433,7 @@ void TChartForm::ShowRun(int scenario, const RunResults& results, TRunStamp stam
     grid_.WriteRunColumn(scenario, results);
     stamps_.at(std::size_t(scenario)) = stamp;
     RefreshCells();
+    RefreshCertainty();
     sgScenario->setCurrentCell(Grid::kFirstResultRow, scenario);
     PanelChartResize();
     show();
@@ -451,6 +471,7 @@ void TChartForm::ForgetScenario(int scenario) {
 
 void TChartForm::ResultsDropped() {
     RefreshCells();
+    RefreshCertainty();
     PanelChartResize();
     if (OnCleared)
         OnCleared();
@@ -479,6 +500,7 @@ TAnalysisReportData TChartForm::ReportData() const {
     data.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
     data.netWorth = netWorth_;
     data.attitude = Attitude();
+    data.certainty = certainty_;
     return data;
 }
 

@@ -3,11 +3,12 @@
 // their spread, the chance of a gross margin below $0, below two typed targets, and the margin
 // level at a typed chance), a description box over each scenario column, and below the grid the
 // risk-return chart and the gross margin curves of all scenarios, split by a splitter, and under
-// them the farm's net worth, an attitude to risk and the plan a farmer of that attitude prefers
-// by the certainty equivalents of the runs' gross margins. The
+// them the chart of the runs' certainty equivalents against risk aversion, the farm's net worth,
+// an attitude to risk and the plan a farmer of that attitude prefers. The
 // grid's texts and rules are TComparisonGrid's; this window shows them and wires the keys.
 
 #include "analysis/AnalysisReports.h"
+#include "analysis/CertaintyChart.h"
 #include "analysis/ChartImage.h"
 #include "analysis/ComparisonGrid.h"
 #include "analysis/SimChart.h"
@@ -109,6 +110,8 @@ public:
     QLineEdit* EditNetWorth = nullptr;
     QComboBox* ComboAttitude = nullptr;
     QLabel* LabelPreferred = nullptr;
+    TChartImage* ImageCertainty = nullptr; // certainty equivalents against risk aversion
+    const TCertaintyCurves& CertaintyCurvesShown() const { return certainty_; }
     QPushButton* BitBtnMain = nullptr;
     QPushButton* BitBtnClear = nullptr;
     QPushButton* BitBtnPrint = nullptr;
@@ -126,6 +129,8 @@ private:
     void buildGrid();
     QWidget* buildPreferencePanel();
     void RefreshPreferred();
+    // The certainty equivalents recomputed (after a run, a clear, a new net worth) and drawn.
+    void RefreshCertainty();
     void RefreshCells();
     // After results were dropped: the cells and charts redrawn, the analysis window told.
     void ResultsDropped();
@@ -142,6 +147,7 @@ private:
     std::array<TRunStamp, 9> stamps_{};
     std::array<QString, 8> descriptions_;
     double netWorth_ = kDefaultNetWorth;
+    TCertaintyCurves certainty_;
 };
 
 } // namespace tillwise

@@ -7,7 +7,14 @@
 namespace tillwise {
 
 TChartImage::TChartImage(TSimChart& chart, int chartId, QWidget* parent)
-    : QWidget(parent), chart_(chart), chartId_(chartId) {
+    : TChartImage(
+          [this, &chart](QImage& picture) { chart.PrintImageChart(picture, chartId_, scenario_); },
+          parent) {
+    chartId_ = chartId;
+}
+
+TChartImage::TChartImage(std::function<void(QImage&)> draw, QWidget* parent)
+    : QWidget(parent), draw_(std::move(draw)) {
     setMinimumSize(80, 60);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -26,7 +33,7 @@ void TChartImage::Redraw() {
     picture_.setDotsPerMeterX(dotsPerMeter);
     picture_.setDotsPerMeterY(dotsPerMeter);
     picture_.fill(Qt::white);
-    chart_.PrintImageChart(picture_, chartId_, scenario_);
+    draw_(picture_);
     picture_.setDevicePixelRatio(ratio);
     update();
 }

@@ -8,12 +8,16 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 namespace tillwise {
 
 class TChartImage final : public QWidget {
     Q_OBJECT
 public:
     TChartImage(TSimChart& chart, int chartId, QWidget* parent = nullptr);
+    // A picture drawn by `draw` (over the whole picture, keeping its size and resolution).
+    explicit TChartImage(std::function<void(QImage&)> draw, QWidget* parent = nullptr);
 
     void SetScenario(int scenario) { scenario_ = scenario; }
     int ChartId() const { return chartId_; }
@@ -26,8 +30,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TSimChart& chart_;
-    int chartId_;
+    std::function<void(QImage&)> draw_;
+    int chartId_ = 0;
     int scenario_ = 1;
     QImage picture_;
 };

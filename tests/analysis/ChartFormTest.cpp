@@ -251,6 +251,28 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
     EXPECT_EQ(form.ComboAttitude->currentText(), "averse");
     EXPECT_EQ(line(), "A farmer who is averse to risk prefers scenario 2 (certainty equivalent "
                       "$90,000).");
+    // The certainty equivalents' chart: a line for each scenario that kept its margins, from the
+    // mean at aversion 0 down to aversion 4; scenario 3 (no margins kept) has none.
+    const TCertaintyCurves& curves = form.CertaintyCurvesShown();
+    ASSERT_EQ(curves.aversions.size(), 17u);
+    EXPECT_EQ(curves.aversions.back(), 4);
+    ASSERT_EQ(curves.values[1].size(), 17u);
+    EXPECT_DOUBLE_EQ(curves.values[1].front(), 100000);
+    EXPECT_NEAR(curves.values[1].back(), -48422.24, 0.01); // -ln((e^0.8 + e^-1.6) / 2) / 4e-6
+    EXPECT_EQ(curves.values[2], std::vector<double>(17, 90000));
+    EXPECT_TRUE(curves.values[3].empty());
+    auto drawn = [&](const QColor& colour) {
+        const QImage& picture = form.ImageCertainty->Picture();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (QColor(picture.pixel(x, y)) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn(ScenarioColor(1)));
+    EXPECT_TRUE(drawn(ScenarioColor(2)));
+    EXPECT_FALSE(drawn(ScenarioColor(3)));
+
     form.ComboAttitude->setCurrentIndex(0);
     EXPECT_EQ(line(), "A farmer who is neutral to risk prefers scenario 1 (certainty equivalent "
                       "$100,000).");
@@ -270,6 +292,7 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
     // -ln((exp(0.004) + exp(-0.008)) / 2) / 2e-8 = 99,100.005
     EXPECT_EQ(line(), "A farmer who is averse to risk prefers scenario 1 (certainty equivalent "
                       "$99,100).");
+    EXPECT_NEAR(form.CertaintyCurvesShown().values[1].back(), 98200.04, 0.01);
     EXPECT_TRUE(dialogs.requests.empty());
 
     for (const char* bad : {"", "rich", "-5000", "0", "$", "1e400"}) {
@@ -287,10 +310,15 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
 
     // The comparison print carries the line at the window's attitude and net worth.
     QStringList texts;
+    std::vector<QColor> certaintyLines; // 17-point lines in the certainty chart, at the right
     form.PreviewPresenter = [&](TReportPrinter& printer) {
-        for (const TDrawOp& op : printer.Pages().at(0).ops)
+        for (const TDrawOp& op : printer.Pages().at(0).ops) {
             if (op.kind == TDrawOp::Kind::Text)
                 texts << op.text;
+            if (op.kind == TDrawOp::Kind::Polyline && op.points.size() == 17 &&
+                op.points.front().x() > 8.05)
+                certaintyLines.push_back(op.penColor);
+        }
     };
     form.ComboAttitude->setCurrentIndex(3); // strongly averse: -ln((e^0.008 + e^-0.016) / 2) / 4e-8
     dialogs.requests.clear();
@@ -299,10 +327,14 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
     EXPECT_TRUE(texts.contains("A farmer who is strongly averse to risk prefers scenario 1 "
                                "(certainty equivalent $98,200). Net worth $100,000,000."))
         << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(kCertaintyChartTitle));
+    EXPECT_EQ(certaintyLines, (std::vector<QColor>{ScenarioColor(1), ScenarioColor(2)}));
 
     // Clear drops the kept margins: nothing is left to prefer.
     QTest::mouseClick(form.BitBtnClear, Qt::LeftButton);
     EXPECT_EQ(line(), "No scenario has been run yet, so there is no plan to prefer.");
+    EXPECT_FALSE(form.CertaintyCurvesShown().Any());
+    EXPECT_FALSE(drawn(ScenarioColor(1)));
 }
 
 } // namespace
