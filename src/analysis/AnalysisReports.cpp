@@ -257,6 +257,15 @@ void ComposeScenarioPrint(TReportPrinter& p, const TAnalysisReportData& data, in
     Logo(p, TLogoKind::Margin, 7.8, 2.1, 1.4, 0.75);
     Logo(p, TLogoKind::Name, 9.5, 0.5, 1.0, 0.5);
     Footer(p, data, {s});
+    if (!data.drivers)
+        return;
+    p.NewPage();
+    p.SetYPosition(0.5);
+    Title(p, 1.0, QStringLiteral("What Drives the Risk of Scenario #%1").arg(s));
+    PrintDriverChart(p, 0.75, 1.6, 9.5, 6.1, *data.drivers);
+    Logo(p, TLogoKind::Name, 9.5, 0.5, 1.0, 0.5);
+    Arial(p, 7);
+    Footer(p, data, {s});
 }
 
 void ComposeSummaryReport(TReportPrinter& p, const TAnalysisReportData& data) {

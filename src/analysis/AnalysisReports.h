@@ -1,6 +1,7 @@
 #pragma once
 // The three printed analysis reports, composed onto a report printer that has been started:
-//   scenario print     the enterprise summary of one scenario, its probability chart, the logos
+//   scenario print     the enterprise summary of one scenario, its probability chart with its
+//                      chances in words, the logos; then the tornado chart of its risk drivers
 //   summary report     the enterprise summaries of all eight scenarios side by side
 //   comparison print   the comparison grid with its descriptions, the plan preferred at the
 //                      window's attitude to risk, both comparison charts and the chart of
@@ -11,6 +12,7 @@
 
 #include "analysis/CertaintyChart.h"
 #include "analysis/ComparisonGrid.h"
+#include "analysis/DriverChart.h"
 #include "analysis/SimChart.h"
 #include "engine/CertaintyEquivalent.h"
 
@@ -22,7 +24,9 @@ class QWidget;
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tillwise {
 
@@ -49,6 +53,8 @@ struct TAnalysisReportData {
     double netWorth = kDefaultNetWorth; // the certainty equivalents' net worth
     int attitude = kDefaultAttitude;    // index into kRiskAttitudes of the preferred-plan line
     TCertaintyCurves certainty;         // the comparison print's certainty equivalent chart
+    // The scenario print's drivers: when set, a second page shows their tornado chart.
+    std::optional<std::vector<TDriverBar>> drivers;
 };
 
 inline constexpr double kReportRowPitch = 0.18;

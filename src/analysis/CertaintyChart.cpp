@@ -1,5 +1,6 @@
 #include "analysis/CertaintyChart.h"
 
+#include "analysis/ChartImage.h"
 #include "analysis/SimChart.h"
 #include "engine/CertaintyEquivalent.h"
 #include "engine/RunDriver.h"
@@ -118,15 +119,9 @@ void PrintCertaintyChart(TReportPrinter& p, double x, double y, double w, double
 }
 
 void PrintCertaintyImage(QImage& image, const TCertaintyCurves& curves) {
-    TReportPrinter picture(nullptr);
-    picture.SetImageCanvas(&image);
-    picture.Start();
-    picture.SetMeasure();
-    const double width = picture.PixelsToInchesHorizontal(image.width());
-    const double height = picture.PixelsToInchesVertical(image.height());
-    picture.SetMargins(0, height, 0, width);
-    PrintCertaintyChart(picture, 0, 0, width, height, curves);
-    picture.Quit();
+    DrawOnPicture(image, [&](TReportPrinter& p, double width, double height) {
+        PrintCertaintyChart(p, 0, 0, width, height, curves);
+    });
 }
 
 } // namespace tillwise

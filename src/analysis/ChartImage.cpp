@@ -1,10 +1,25 @@
 #include "analysis/ChartImage.h"
 
+#include "report/ReportPrinter.h"
+
 #include <QPainter>
 
 #include <cmath>
 
 namespace tillwise {
+
+void DrawOnPicture(QImage& image,
+                   const std::function<void(TReportPrinter&, double width, double height)>& draw) {
+    TReportPrinter picture(nullptr);
+    picture.SetImageCanvas(&image);
+    picture.Start();
+    picture.SetMeasure();
+    const double width = picture.PixelsToInchesHorizontal(image.width());
+    const double height = picture.PixelsToInchesVertical(image.height());
+    picture.SetMargins(0, height, 0, width);
+    draw(picture, width, height);
+    picture.Quit();
+}
 
 TChartImage::TChartImage(TSimChart& chart, int chartId, QWidget* parent)
     : TChartImage(

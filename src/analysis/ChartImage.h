@@ -12,6 +12,13 @@
 
 namespace tillwise {
 
+class TReportPrinter;
+
+// Draws onto the whole picture through a report printer in picture mode: `draw` gets the
+// picture's width and height in inches (its size and resolution are kept).
+void DrawOnPicture(QImage& picture,
+                   const std::function<void(TReportPrinter&, double width, double height)>& draw);
+
 class TChartImage final : public QWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "analysis/WindowPlacement.h"
 #include "data/NumberFormat.h"
 #include "engine/RiskSimulation.h"
+#include "engine/RunDriver.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -227,7 +228,7 @@ QWidget* TScenarioForm::buildChartPanel() {
     layout->addLayout(top);
     ImageChart1 = new TChartImage(chart_, 1, panel);
     ImageChart1->setAccessibleName(QStringLiteral("Probability of Margin Levels"));
-    layout->addWidget(ImageChart1, 1);
+    layout->addWidget(ImageChart1, 3);
     LabelChances = new QLabel(panel);
     LabelChances->setObjectName(QStringLiteral("LabelChances"));
     LabelChances->setAccessibleName(QStringLiteral("Chances in plain words"));
@@ -237,6 +238,10 @@ QWidget* TScenarioForm::buildChartPanel() {
     LabelChances->setFont(chancesFont);
     LabelChances->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(LabelChances);
+    ImageDrivers =
+        new TChartImage([this](QImage& picture) { PrintDriverImage(picture, bars_); }, panel);
+    ImageDrivers->setAccessibleName(QString::fromLatin1(kDriverChartTitle));
+    layout->addWidget(ImageDrivers, 2);
     connect(ComboBoxScenario, &QComboBox::currentIndexChanged, this,
             [this] { ComboBoxScenarioChange(); });
     return panel;
@@ -263,6 +268,11 @@ void TScenarioForm::ComboBoxScenarioChange() {
     ImageChart1->SetScenario(s);
     ImageChart1->Redraw();
     LabelChances->setText(ChanceSentences(summaries_, chart_.Data(), s).join(QLatin1Char('\n')));
+    // Ranking the drivers costs a moment: only for a window the user sees.
+    if (isVisible()) {
+        bars_ = DriverBars(summaries_.Risk.at(std::size_t(s)), fieldLabels_.at(std::size_t(s)));
+        ImageDrivers->Redraw();
+    }
     Memo1->setPlainText(Description(s));
 }
 
@@ -277,6 +287,7 @@ void TScenarioForm::BitBtnPrintClick() {
         data.stamps.at(std::size_t(s)) = RunStampOf(s);
     data.referenceEdition = ReferenceDataEdition();
     data.today = QString::fromStdString(FormatToday("MMM D, YYYY"));
+    data.drivers = DriverBars(summaries_.Risk.at(std::size_t(s)), fieldLabels_.at(std::size_t(s)));
     PreviewReport(
         dialogs_, this, windowTitle(),
         [&](TReportPrinter& p, std::string*) {
@@ -284,6 +295,10 @@ void TScenarioForm::BitBtnPrintClick() {
             return true;
         },
         PreviewPresenter);
+}
+
+void TScenarioForm::SetFieldLabels(int scenario, const QStringList& labels) {
+    fieldLabels_.at(std::size_t(scenario)) = labels;
 }
 
 void TScenarioForm::SetDescription(int scenario, const QString& text) {

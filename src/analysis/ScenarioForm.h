@@ -2,11 +2,13 @@
 // TScenarioForm: the current scenario analysis window. The enterprise summary of one scenario
 // in total dollars and per acre (a grid of 28 rows whose labels are drawn with their block tags,
 // item numbers and three indentation levels), the scenario selector, its description, and its
-// probability chart with its chances in two plain sentences below it. Every change of scenario
+// probability chart with its chances in two plain sentences below it, and the tornado chart of
+// what drives its risk (ranked only while the window is shown). Every change of scenario
 // rebuilds the cells from the scenario summaries.
 
 #include "analysis/AnalysisReports.h"
 #include "analysis/ChartImage.h"
+#include "analysis/DriverChart.h"
 #include "analysis/SimChart.h"
 
 #include <QString>
@@ -43,6 +45,10 @@ public:
     // Shows the scenario the selector names: cells, chart and description.
     void ComboBoxScenarioChange();
     void SetDescription(int scenario, const QString& text);
+    // The labels of the fields of scenario s's run, in the run's order ("Field #2 wheat_hrs"),
+    // for the bars of its drivers.
+    void SetFieldLabels(int scenario, const QStringList& labels);
+    const std::vector<TDriverBar>& DriverBarsShown() const { return bars_; }
     QString Description(int scenario) const { return descriptions_.at(std::size_t(scenario - 1)); }
 
     std::function<void()> OnShowMainForm;
@@ -61,7 +67,8 @@ public:
     QComboBox* ComboBoxScenario = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     TChartImage* ImageChart1 = nullptr;
-    QLabel* LabelChances = nullptr; // the chart's chances in plain words
+    QLabel* LabelChances = nullptr;      // the chart's chances in plain words
+    TChartImage* ImageDrivers = nullptr; // the tornado chart of the top ten drivers
     QPushButton* BitBtnMain = nullptr;
     QPushButton* BitBtnScenario = nullptr;
     QPushButton* BitBtnPrint = nullptr;
@@ -83,6 +90,8 @@ private:
     const ScenarioSummaries& summaries_;
     TSimChart chart_;
     std::array<QString, 8> descriptions_;
+    std::array<QStringList, 9> fieldLabels_;
+    std::vector<TDriverBar> bars_;
 };
 
 } // namespace tillwise

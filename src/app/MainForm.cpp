@@ -765,6 +765,12 @@ void TMainForm::RunCurrentScenario() {
 void TMainForm::ShowRunResults(const RunInputs& inputs, const RunResults& results) {
     ComparisonWindow().ShowRun(inputs.scenario, results,
                                TRunStamp{inputs.iterations, inputs.seed.value_or(0)});
+    QStringList labels;
+    if (crops_)
+        for (TCropFrame* column : ColumnsInRun(*crops_))
+            labels << column->SectionText + QLatin1Char(' ') +
+                          QString::fromStdString(column->getCropName());
+    AnalysisWindow().SetFieldLabels(inputs.scenario, labels);
     AnalysisWindow().SelectScenario(inputs.scenario);
 }
 

@@ -127,6 +127,68 @@ TEST_F(ScenarioFormFixture, SelectingAScenarioShowsItsSummaryDescriptionAndCurve
 
 // The user sizes a column by dragging its right border in the top row, and a row by dragging
 // its bottom border in the label column; elsewhere the mouse only clicks.
+// Scenario 2's run kept two fields' samples: its margin moves with field 1's yield and ten
+// times as much with field 2's price; field 1's price and field 2's yield never vary. The
+// window ranks them only while it is shown.
+TEST_F(ScenarioFormFixture, TheTornadoChartRanksTheDriversOfTheScenarioShown) {
+    constexpr int n = 200;
+    std::vector<double> yield1(n), price2(n), fixed(n, 5.0), margin(n);
+    for (int i = 0; i < n; ++i) {
+        yield1[std::size_t(i)] = (i * 37) % n;
+        price2[std::size_t(i)] = (i * 91) % n;
+        margin[std::size_t(i)] = yield1[std::size_t(i)] + 10 * price2[std::size_t(i)];
+    }
+    summaries.Risk[2] = ScenarioRisk({yield1.data(), fixed.data()}, {fixed.data(), price2.data()},
+                                     margin.data(), n);
+    form.SetFieldLabels(2, {"Field #1 wheat_hrs", "Field #2 peas_field"});
+
+    TScenarioForm hidden{dialogs, engine, summaries};
+    hidden.SetFieldLabels(2, {"Field #1 wheat_hrs", "Field #2 peas_field"});
+    hidden.SelectScenario(2);
+    EXPECT_TRUE(hidden.DriverBarsShown().empty());
+
+    form.SelectScenario(2);
+    const std::vector<TDriverBar>& bars = form.DriverBarsShown();
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(bars[0].label.toStdString(), "Field #2 peas_field price");
+    EXPECT_EQ(bars[1].label.toStdString(), "Field #1 wheat_hrs yield");
+    EXPECT_GT(bars[0].rankCorrelation, bars[1].rankCorrelation);
+    EXPECT_GT(bars[1].rankCorrelation, 0);
+    EXPECT_NEAR(bars[0].share + bars[1].share, 1, 1e-6); // the margin is linear in the two
+    EXPECT_EQ(bars[2].rankCorrelation, 0);
+    EXPECT_EQ(bars[3].rankCorrelation, 0);
+    bool green = false;
+    const QImage& picture = form.ImageDrivers->Picture();
+    for (int y = 0; y < picture.height() && !green; ++y)
+        for (int x = 0; x < picture.width() && !green; ++x)
+            green = QColor(picture.pixel(x, y)) == QColor(0x00, 0x80, 0x00);
+    EXPECT_TRUE(green); // both bars rise with the margin
+
+    // The print gives them a page of their own.
+    std::vector<QStringList> pages;
+    form.PreviewPresenter = [&](TReportPrinter& printer) {
+        for (const TReportPage& page : printer.Pages()) {
+            pages.emplace_back();
+            for (const TDrawOp& op : page.ops)
+                if (op.kind == TDrawOp::Kind::Text)
+                    pages.back() << op.text;
+        }
+    };
+    QTest::mouseClick(form.BitBtnPrint, Qt::LeftButton);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[1].contains("What Drives the Risk of Scenario #2"));
+    EXPECT_TRUE(pages[1].contains("Field #2 peas_field price"));
+    EXPECT_FALSE(pages[0].contains("Field #2 peas_field price"));
+
+    // A scenario never run has no drivers and says so, on the page too.
+    form.ComboBoxScenario->setCurrentIndex(4);
+    EXPECT_TRUE(form.DriverBarsShown().empty());
+    pages.clear();
+    QTest::mouseClick(form.BitBtnPrint, Qt::LeftButton);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[1].join(' ').contains("Not run yet"));
+}
+
 TEST_F(ScenarioFormFixture, ColumnsAndRowsAreSizedByDraggingTheirBorders) {
     QTableWidget& grid = *form.StringGrid1;
     QWidget* viewport = grid.viewport();

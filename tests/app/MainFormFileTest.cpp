@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -683,6 +684,24 @@ TEST_F(MainFormFileTest, WelcomeScreenAtStartUntilTheUserTicksItAway) {
     QTest::mouseClick(third.form->CommandButtons()[3], Qt::LeftButton);
     EXPECT_EQ(third.dialogs.modalWindows, std::vector<std::string>{"Welcome"});
     EXPECT_EQ(flag(), QStringLiteral("0"));
+}
+
+// A run hands the analysis window its fields' captions and crops, which label the bars of its
+// drivers; the drivers are ranked once the window is shown, not by the run.
+TEST_F(MainFormFileTest, TheDriversOfARunAreLabelledWithTheFieldsCaptionsAndCrops) {
+    Window w(folder);
+    w.OpenOver(fs::path(TILLWISE_EXAMPLES) / "brown-grain-farm.crs");
+    w.Run();
+    TScenarioForm& analysis = w.form->AnalysisWindow();
+    EXPECT_TRUE(analysis.DriverBarsShown().empty());
+    analysis.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
+    const std::vector<TDriverBar>& bars = analysis.DriverBarsShown();
+    ASSERT_EQ(bars.size(), 10u); // the top ten of its six fields' twelve inputs
+    const QRegularExpression label(QStringLiteral("^Field # [1-6] [a-z_]+ (yield|price)$"));
+    for (const TDriverBar& bar : bars)
+        EXPECT_TRUE(label.match(bar.label).hasMatch()) << bar.label.toStdString();
+    analysis.hide();
 }
 
 TEST_F(MainFormFileTest, DescriptionsShowInTheAnalysisWindowsAndOpenClearsTheResults) {
