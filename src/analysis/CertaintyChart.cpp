@@ -15,10 +15,6 @@ namespace {
 
 const QString kNoRunText = QStringLiteral("No scenario has been run yet.");
 
-double FontSize(double base, double chartWidth) {
-    return std::max(7.0, std::trunc(base * chartWidth / 9.0));
-}
-
 } // namespace
 
 bool TCertaintyCurves::Any() const {
@@ -38,14 +34,8 @@ TCertaintyCurves CertaintyCurves(const ScenarioSummaries& summaries, double netW
 void PrintCertaintyChart(TReportPrinter& p, double x, double y, double w, double h,
                          const TCertaintyCurves& curves) {
     const bool picture = p.ImageCanvas() != nullptr;
-    p.SetBrushColor(Qt::white);
-    p.FillRect(x, y, x + w, y + h);
-    p.SetBrushColor(Qt::transparent);
-    p.SetFontName(QStringLiteral("Arial"));
-    p.SetFontColor(Qt::black);
-    p.SetFontSize(FontSize(16, w));
-    p.WriteLineCenterToX(x + w / 2, y + 0.02 * h, QString::fromLatin1(kCertaintyChartTitle));
-    p.SetFontSize(FontSize(12, w));
+    StartChart(p, x, y, w, h, QString::fromLatin1(kCertaintyChartTitle));
+    p.SetFontSize(ChartFontSize(12, w));
     const double line = p.GetLineHeightInches();
     p.SetPenStyle(Qt::SolidLine);
     p.SetPenColor(Qt::black);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tillwise {
@@ -19,6 +20,21 @@ void DrawOnPicture(QImage& image,
     picture.SetMargins(0, height, 0, width);
     draw(picture, width, height);
     picture.Quit();
+}
+
+double ChartFontSize(double base, double chartWidth) {
+    return std::max(7.0, std::trunc(base * chartWidth / 9.0));
+}
+
+double StartChart(TReportPrinter& p, double x, double y, double w, double h, const QString& title) {
+    p.SetBrushColor(Qt::white);
+    p.FillRect(x, y, x + w, y + h);
+    p.SetBrushColor(Qt::transparent);
+    p.SetFontName(QStringLiteral("Arial"));
+    p.SetFontColor(Qt::black);
+    p.SetFontSize(ChartFontSize(16, w));
+    p.WriteLineCenterToX(x + w / 2, y + 0.02 * h, title);
+    return p.GetLineHeightInches();
 }
 
 TChartImage::TChartImage(TSimChart& chart, int chartId, QWidget* parent)

@@ -19,6 +19,13 @@ class TReportPrinter;
 void DrawOnPicture(QImage& picture,
                    const std::function<void(TReportPrinter&, double width, double height)>& draw);
 
+// A chart's font size: the size for a 9-inch chart, scaled to its width, 7 points at least.
+double ChartFontSize(double base, double chartWidth);
+// Starts a chart in the rectangle (inches): filled white, its title centred at the top in
+// Arial, black. Returns the title's line height.
+double StartChart(TReportPrinter& printer, double x, double y, double w, double h,
+                  const QString& title);
+
 class TChartImage final : public QWidget {
     Q_OBJECT
 public:

@@ -15,10 +15,6 @@ namespace {
 const QColor kRaises(0x00, 0x80, 0x00); // margin rises with the input
 const QColor kLowers(0xC0, 0x00, 0x00); // margin falls as the input rises
 
-double FontSize(double base, double chartWidth) {
-    return std::max(7.0, std::trunc(base * chartWidth / 9.0));
-}
-
 } // namespace
 
 std::vector<TDriverBar> DriverBars(const ScenarioRisk& risk, const QStringList& fieldLabels) {
@@ -38,15 +34,8 @@ std::vector<TDriverBar> DriverBars(const ScenarioRisk& risk, const QStringList& 
 void PrintDriverChart(TReportPrinter& p, double x, double y, double w, double h,
                       const std::vector<TDriverBar>& bars) {
     const bool picture = p.ImageCanvas() != nullptr;
-    p.SetBrushColor(Qt::white);
-    p.FillRect(x, y, x + w, y + h);
-    p.SetBrushColor(Qt::transparent);
-    p.SetFontName(QStringLiteral("Arial"));
-    p.SetFontColor(Qt::black);
-    p.SetFontSize(FontSize(16, w));
-    p.WriteLineCenterToX(x + w / 2, y + 0.02 * h, QString::fromLatin1(kDriverChartTitle));
-    const double titleLine = p.GetLineHeightInches();
-    p.SetFontSize(FontSize(10, w));
+    const double titleLine = StartChart(p, x, y, w, h, QString::fromLatin1(kDriverChartTitle));
+    p.SetFontSize(ChartFontSize(10, w));
     const double line = p.GetLineHeightInches();
     p.SetPenStyle(Qt::SolidLine);
     p.SetPenColor(Qt::black);
