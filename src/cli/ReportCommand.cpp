@@ -14,6 +14,7 @@
 #include "TablesCommand.h"
 #include "TerminalText.h"
 #include "data/refdata/EmbeddedTables.h"
+#include "engine/CertaintyEquivalent.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
@@ -29,6 +30,7 @@ struct ReportOptions {
     int iterations = 10000;
     std::optional<std::uint64_t> seed;
     std::string out;
+    double netWorth = kDefaultNetWorth;
 };
 
 // The scenarios a report shows: the one asked for the input summary and the scenario print,
@@ -76,6 +78,7 @@ int Report(const ReportOptions& options) {
     job.charts = {&engine.CM, &engine.GM, &engine.GMMean, &engine.GMStd};
     job.summaries = &context.Summaries();
     job.referenceEdition = TablesInUse().Edition(BuiltInTablesEdition());
+    job.netWorth = options.netWorth;
 
     RunInputs inputs;
     inputs.iterations = options.iterations;
@@ -126,6 +129,11 @@ void AddReportCommand(CLI::App& app) {
     report->add_option("--seed", options->seed, "Seed of the random generator (default: the clock)")
         ->check(Seed());
     report->add_option("--out", options->out, "The PDF file to write")->required();
+    report
+        ->add_option("--net-worth", options->netWorth,
+                     "Net worth in dollars the comparison's certainty equivalents take risk "
+                     "aversion relative to (default 1,000,000)")
+        ->transform(NetWorth());
     report->callback([options] {
         const int code = Report(*options);
         if (code != 0)

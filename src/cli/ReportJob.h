@@ -24,6 +24,7 @@ struct ReportJob {
     std::array<std::optional<RunResults>, 9> runs; // scenario s's run at s
     std::array<TRunStamp, 9> stamps{};
     std::string referenceEdition; // of the reference tables the runs read
+    double netWorth = 0;          // the certainty equivalents' net worth
 };
 
 // Writes the report's pages as a PDF; throws std::runtime_error saying what went wrong. A PDF

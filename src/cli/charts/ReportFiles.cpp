@@ -56,6 +56,24 @@ std::vector<TInputSummaryColumn> InputColumns(const ReportJob& job) {
     return columns;
 }
 
+// "Field # 3 canola_arg" for each field of the scenario's run, in the run's order: the labels the
+// window gives the bars of the drivers chart.
+QStringList RunFieldLabels(const ReportJob& job, int scenario) {
+    TTable& store = job.state->store;
+    BuiltInLists lists;
+    QStringList labels;
+    for (int position = 1; position <= kFieldsPerScenario; ++position) {
+        if (!store.Locate({"ScenarioID", "FieldID"}, {scenario, position}))
+            break;
+        const bool known =
+            !store.IsNull("Crop") &&
+            lists.crops.Locate("Code", TValue(std::int32_t(store.AsInteger("Crop"))));
+        labels << QStringLiteral("Field # %1 ").arg(position) +
+                      (known ? Q(lists.crops.AsString("CropName")) : QStringLiteral("n/a"));
+    }
+    return labels;
+}
+
 } // namespace
 
 void WriteReport(const ReportJob& job) {
@@ -76,6 +94,12 @@ void WriteReport(const ReportJob& job) {
     data.stamps = job.stamps;
     data.referenceEdition = Q(job.referenceEdition);
     data.today = Q(FormatToday("MMM D, YYYY"));
+    data.netWorth = job.netWorth;
+    data.certainty = CertaintyCurves(*job.summaries, job.netWorth);
+    // The window's print adds the drivers page for a scenario that was run; so does this one.
+    if (job.kind == "scenario" && job.runs[std::size_t(job.scenario)])
+        data.drivers = DriverBars(job.summaries->Risk.at(std::size_t(job.scenario)),
+                                  RunFieldLabels(job, job.scenario));
 
     TReportPrinter printer(nullptr);
     printer.PageOrientation = TPageOrientation::Landscape;
