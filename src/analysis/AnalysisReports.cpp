@@ -26,10 +26,9 @@ constexpr double kFooterY = 8.0;
 // The scenario print's sentences of chances: first line and line pitch, in inches.
 constexpr double kChancesY = 2.98;
 constexpr double kChancesPitch = 0.2;
-// The comparison print's charts, below the grid and the preferred-plan line.
-constexpr double kComparisonChartsY = 4.35;
-constexpr double kComparisonChartsHeight = 3.55;
-constexpr double kCertaintyChartWidth = 2.75;
+// The comparison print's charts, below the grid.
+constexpr double kComparisonChartsY = 4.1;
+constexpr double kComparisonChartsHeight = 3.8;
 // Logos are drawn at this resolution, so they print sharp.
 constexpr double kLogoDpi = 300;
 
@@ -361,25 +360,31 @@ bool ComposeComparisonPrint(TReportPrinter& p, const TAnalysisReportData& data,
     for (int i = 0; i <= 8; ++i)
         Vertical(p, left(i), captions - g, closing);
     Vertical(p, tableRight, captions - g, closing);
-    Arial(p, 8);
-    p.WriteLine(0.3, closing + 0.06,
-                PreferredPlanLine(*data.summaries, data.attitude, data.netWorth) +
-                    QStringLiteral(" Net worth ") + FormatDollars(data.netWorth) +
-                    QStringLiteral("."));
     Arial(p, 7);
 
-    // The certainty equivalents at the right; the window's split shares the rest. The two
-    // comparison charts come last, so the footer keeps the font the curves chart leaves.
-    const double rest = 10.3 - kCertaintyChartWidth - 0.25;
-    PrintCertaintyChart(p, 0.75 + rest, kComparisonChartsY, kCertaintyChartWidth,
-                        kComparisonChartsHeight, data.certainty);
+    // The two comparison charts come last, so the footer keeps the font the curves chart leaves.
     TSimChart chart(data.charts);
     chart.prn = &p;
     chart.ScenarioNo = 1;
-    const double W = rest * data.chartSizeRatio;
+    const double W = 10.3 * data.chartSizeRatio;
     chart.PrintChart(0.25, kComparisonChartsY, W, kComparisonChartsHeight, 3);
-    chart.PrintChart(W + 0.5, kComparisonChartsY, rest - W, kComparisonChartsHeight, 2);
+    chart.PrintChart(W + 0.5, kComparisonChartsY, 10.3 - W, kComparisonChartsHeight, 2);
     Logo(p, TLogoKind::Name, 9.7, 0.5, 1.0, 0.3);
+    Footer(p, data, AllScenarios());
+
+    // A page of its own for the plans' certainty equivalents, so the first page keeps the
+    // comparison's layout.
+    p.NewPage();
+    p.SetYPosition(0.5);
+    Title(p, 1.0, QStringLiteral("Certainty Equivalents of the Scenarios' Gross Margins"));
+    Arial(p, 10);
+    p.WriteLine(0.75, 1.45,
+                PreferredPlanLine(*data.summaries, data.attitude, data.netWorth) +
+                    QStringLiteral(" Net worth ") + FormatDollars(data.netWorth) +
+                    QStringLiteral("."));
+    PrintCertaintyChart(p, 0.75, 1.9, 9.5, 5.8, data.certainty);
+    Logo(p, TLogoKind::Name, 9.7, 0.5, 1.0, 0.3);
+    Arial(p, 7);
     Footer(p, data, AllScenarios());
     return true;
 }

@@ -3,9 +3,9 @@
 //   scenario print     the enterprise summary of one scenario, its probability chart with its
 //                      chances in words, the logos; then the tornado chart of its risk drivers
 //   summary report     the enterprise summaries of all eight scenarios side by side
-//   comparison print   the comparison grid with its descriptions, the plan preferred at the
-//                      window's attitude to risk, both comparison charts and the chart of
-//                      certainty equivalents
+//   comparison print   the comparison grid with its descriptions and both comparison charts;
+//                      then a page with the plan preferred at the window's attitude to risk
+//                      and the chart of certainty equivalents
 // Each page ends with the footer (product notice and date) and a small run stamp naming the
 // iterations and seed of the runs shown and the reference data edition, so a printout can be
 // traced to its run. The windows preview them; the command line writes them as PDF.

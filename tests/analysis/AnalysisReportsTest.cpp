@@ -358,27 +358,28 @@ TEST_F(AnalysisReportFixture, ComparisonPrintKeepsTheWindowsSplitAndRebuildsTheC
     grid.SetCell(1, 12, "$12,000");
     data.chartSizeRatio = 0.3;
     ASSERT_TRUE(ComposeComparisonPrint(printer, data, nullptr));
-    // The risk-return chart's outer frame: 0.3 of the 7.3 inches the certainty equivalents'
-    // chart (2.75 inches, at the right) leaves, 2.19 inches wide.
-    auto frame = [&](double x, double width) {
-        for (const TDrawOp& op : Ops())
+    // The risk-return chart's outer frame: 10.3 x 0.3 = 3.09 inches wide; the certainty
+    // equivalents' chart has the second page to itself.
+    auto frame = [&](std::size_t page, double x, double y, double width) {
+        for (const TDrawOp& op : Ops(page))
             if (op.kind == TDrawOp::Kind::Box && std::abs(op.x1 - x) < 1e-9 &&
-                std::abs(op.y1 - 4.35) < 1e-9 && std::abs(op.x2 - op.x1 - width) < 1e-9)
+                std::abs(op.y1 - y) < 1e-9 && std::abs(op.x2 - op.x1 - width) < 1e-9)
                 return true;
         return false;
     };
-    EXPECT_TRUE(frame(0.25, 2.19));
-    EXPECT_TRUE(frame(8.05, 2.75));
+    EXPECT_TRUE(frame(0, 0.25, 4.1, 3.09));
+    EXPECT_TRUE(frame(1, 0.75, 1.9, 9.5));
     // No scenario kept its margins here: that chart says so.
-    EXPECT_NE(Text("No scenario has been run yet."), nullptr);
+    EXPECT_EQ(Text("No scenario has been run yet."), nullptr);
+    EXPECT_NE(Text("No scenario has been run yet.", 1), nullptr);
     const double w = 15.0 / 14.0;
     EXPECT_EQ(TextAt(2.2 + w - 0.05, 2.28), "$45,000");
     EXPECT_NE(Text("The chance of GM below  $20,000 is:"), nullptr);
     EXPECT_NE(Text("There is a  10.00% chance of a GM below: "), nullptr);
     EXPECT_NE(Text("The chance of Gross Margin below $0 is:"), nullptr);
     EXPECT_DOUBLE_EQ(Text("Expected Contribution Margin")->x1, 0.3);
-    // The footer in the font the curves chart left: Arial, max(7, trunc(10 x 5.11 / 9)) = 7.
-    EXPECT_EQ(TextEndingAt(10.5, 8.0)->font.size, 7);
+    // The footer in the font the curves chart left: Arial, max(7, trunc(10 x 7.21 / 9)) = 8.
+    EXPECT_EQ(TextEndingAt(10.5, 8.0)->font.size, 8);
 }
 
 TEST_F(AnalysisReportFixture, ComparisonPrintWithATargetThatIsNoNumberIsAbandoned) {

@@ -308,15 +308,16 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
     }
     EXPECT_EQ(saved.size(), 1u);
 
-    // The comparison print carries the line at the window's attitude and net worth.
+    // The comparison print's second page carries the line at the window's attitude and net
+    // worth and the certainty chart.
     QStringList texts;
-    std::vector<QColor> certaintyLines; // 17-point lines in the certainty chart, at the right
+    std::vector<QColor> certaintyLines; // 17-point lines of the certainty chart
     form.PreviewPresenter = [&](TReportPrinter& printer) {
-        for (const TDrawOp& op : printer.Pages().at(0).ops) {
+        ASSERT_EQ(printer.Pages().size(), 2u);
+        for (const TDrawOp& op : printer.Pages().at(1).ops) {
             if (op.kind == TDrawOp::Kind::Text)
                 texts << op.text;
-            if (op.kind == TDrawOp::Kind::Polyline && op.points.size() == 17 &&
-                op.points.front().x() > 8.05)
+            if (op.kind == TDrawOp::Kind::Polyline && op.points.size() == 17)
                 certaintyLines.push_back(op.penColor);
         }
     };

@@ -61,7 +61,7 @@ TEST_F(ReportCommand, EachKindWritesItsPages) {
     for (const Case& c : {Case{"--kind input", 4},                 // 32 fields, eight a page
                           Case{"--kind input --scenario 3", 2},    // nine fields
                           Case{"--kind scenario --scenario 3", 2}, // the summary, then the drivers
-                          Case{"--kind summary", 1}, Case{"--kind comparison", 1}}) {
+                          Case{"--kind summary", 1}, Case{"--kind comparison", 2}}) {
         SCOPED_TRACE(c.args);
         const fs::path out = dir / "report.pdf";
         fs::remove(out);
