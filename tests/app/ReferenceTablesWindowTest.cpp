@@ -2,6 +2,7 @@
 // the command-line program give the premium the window shows, a reset brings the built-in tables
 // back, and a damaged import gives way to the built-in tables with a warning.
 
+#include "FormDriving.h"
 #include "analysis/AnalysisReports.h"
 #include "app/MainForm.h"
 #include "app/ScenarioBar.h"
@@ -88,13 +89,8 @@ protected:
             QTest::keyClicks(edit, QString::fromLatin1(text));
         }
         TCropFrame& column = *form.Crops().Crop(0);
-        for (auto [box, code] : {std::pair{column.DBLookupComboBoxCrop, kCanolaArg},
-                                 std::pair{column.DBLookupComboBoxSFI, kStubble}}) {
-            const int index = box->findData(code);
-            EXPECT_GE(index, 0) << code;
-            box->setCurrentIndex(index);
-            emit box->activated(index);
-        }
+        testing::ChooseItem(column.DBLookupComboBoxCrop, kCanolaArg);
+        testing::ChooseItem(column.DBLookupComboBoxSFI, kStubble);
         QTest::mouseClick(column.DBCheckBoxCI, Qt::LeftButton, {}, QPoint(6, 10));
         EXPECT_TRUE(column.DBCheckBoxCI->isChecked());
         QCoreApplication::processEvents();

@@ -192,13 +192,8 @@ TEST_F(ScenarioBarTest, TypedLocationKeysTheInsurancePremium) {
     constexpr int kStubble = 1;
     TypeLocation("1", "1", "4");
     TCropFrame& column = Column(1);
-    for (auto [box, code] : {std::pair{column.DBLookupComboBoxCrop, kCanolaArg},
-                             std::pair{column.DBLookupComboBoxSFI, kStubble}}) {
-        const int index = box->findData(code);
-        ASSERT_GE(index, 0) << code;
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    testing::ChooseItem(column.DBLookupComboBoxCrop, kCanolaArg);
+    testing::ChooseItem(column.DBLookupComboBoxSFI, kStubble);
     QTest::mouseClick(column.DBCheckBoxCI, Qt::LeftButton, {}, QPoint(6, 10));
     ASSERT_TRUE(column.DBCheckBoxCI->isChecked());
     EXPECT_EQ(column.DBEditB(4)->text(), QStringLiteral("15.82"));
