@@ -262,6 +262,7 @@ int Run(const RunOptions& options) {
         inputs.targets[2] = *options.chance;
     // Every run is seeded alike, so the reported seed repeats the whole command's output.
     inputs.seed = options.seed.value_or(clock.TickCount());
+    inputs.keepFieldSamples = options.json; // only the JSON names the drivers
 
     std::vector<int> scenarios;
     if (options.all) {

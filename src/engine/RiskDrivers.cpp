@@ -165,6 +165,8 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
     if (count < 2)
         throw std::invalid_argument("drivers need at least two iterations");
     const int fields = static_cast<int>(yields.size());
+    if (fields == 0)
+        return {}; // no input to rank (the linear fit of nothing cannot be solved)
     const int inputs = 2 * fields;
     const auto n = static_cast<std::size_t>(count);
     const auto input = [&](int i) { return i % 2 == 0 ? yields[i / 2] : prices[i / 2]; };

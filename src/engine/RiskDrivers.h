@@ -38,7 +38,7 @@ struct RiskDrivers {
 // The drivers of a run of yields.size() fields: yields[p] and prices[p] are field p's samples,
 // margin the farm gross margin, each `count` values in iteration order. The rank passes use the
 // pool's threads when given; the result is the same with any number of threads. Throws
-// std::invalid_argument when the two lists differ in length or count < 2.
+// std::invalid_argument when the two lists differ in length or count < 2; no fields, no drivers.
 RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
                             std::span<const double* const> prices, const double* margin, int count,
                             TWorkPool* pool = nullptr);

@@ -474,10 +474,12 @@ void FillSummary(const std::vector<RunField>& fields, const TRiskSimulation& eng
     item[28] = NumberFromText(breakEven.substr(0, breakEven.size() - 1)).value_or(0.0);
 }
 
-// The run's farm gross margins and its sampled yields and prices, kept for the scenario.
-void KeepScenarioRisk(const TRiskSimulation& engine, int fields, ScenarioRisk& risk) {
+// The run's farm gross margins, and its sampled yields and prices when asked, kept for the
+// scenario.
+void KeepScenarioRisk(const TRiskSimulation& engine, int fields, bool keepFieldSamples,
+                      ScenarioRisk& risk) {
     std::vector<const double*> yields, prices;
-    for (int p = 1; p <= fields; ++p) {
+    for (int p = 1; keepFieldSamples && p <= fields; ++p) {
         yields.push_back(engine.X[p] + 1);
         prices.push_back(engine.X[fields + p] + 1);
     }
@@ -639,7 +641,8 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
     WriteGridColumn(mainEngine, s, inputs.targets, results);
     FillSummary(fields, mainEngine, results,
                 summaries.ScenarioSummary[static_cast<std::size_t>(s)]);
-    KeepScenarioRisk(mainEngine, h, summaries.Risk[static_cast<std::size_t>(s)]);
+    KeepScenarioRisk(mainEngine, h, inputs.keepFieldSamples,
+                     summaries.Risk[static_cast<std::size_t>(s)]);
 
     mainEngine.PercentDone = 1.0;
     mainEngine.UpdateProgress();

@@ -62,6 +62,10 @@ struct RunInputs {
     // The program reseeds the random generator from the clock before every run; a fixed seed
     // makes a run reproducible.
     std::optional<std::uint64_t> seed;
+    // The risk drivers are ranked from a copy of every field's sampled yields and prices (about
+    // 5 MB for 32 fields); a caller that never asks for drivers saves the copy. The farm gross
+    // margins, which the certainty equivalents read, are kept either way.
+    bool keepFieldSamples = true;
 };
 
 // The tables a run reads and the working table it fills. cdsPYMatrix needs its lookup key on

@@ -353,5 +353,27 @@ TEST(RiskDriversOfARun, KeptForTheScenarioAndLeftAloneByARefusedRun) {
     EXPECT_EQ(context.Summaries().Risk[2].GrossMargins(), before);
 }
 
+// A caller that never asks for drivers keeps no field samples, and the same gross margins.
+TEST(RiskDriversOfARun, WithoutFieldSamplesTheGrossMarginsStayAndNoDriverIsRanked) {
+    std::vector<double> margins[2];
+    for (const bool keep : {true, false}) {
+        ManualClock clock{1000};
+        TRandom random(7);
+        TRunContext context(clock, random);
+        RunInputs inputs;
+        inputs.iterations = 1000;
+        inputs.seed = 3;
+        inputs.fields = {WideField(1, 9, 9, 11), WideField(2, 20, 2, 30)};
+        inputs.keepFieldSamples = keep;
+        ASSERT_FALSE(context.Run(inputs).Refused());
+        const ScenarioRisk& risk = context.Summaries().Risk[1];
+        EXPECT_TRUE(risk.Ran());
+        EXPECT_EQ(risk.Fields(), keep ? 2 : 0);
+        EXPECT_EQ(risk.Drivers().ranked.size(), keep ? 4u : 0u);
+        margins[keep] = risk.GrossMargins();
+    }
+    EXPECT_EQ(margins[0], margins[1]);
+}
+
 } // namespace
 } // namespace tillwise
