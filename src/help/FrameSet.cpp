@@ -31,7 +31,7 @@ QString PageTitle(const QString& html) {
     return re.match(html).captured(1).simplified();
 }
 
-std::optional<FrameSetSpec> ParseFrameSet(const QString& html) {
+std::optional<FrameSetLayout> ParseFrameSet(const QString& html) {
     static const QRegularExpression frameSetTag(QStringLiteral("<frameset\\b[^>]*>"),
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression frameTag(QStringLiteral("<frame\\b[^>]*>"),
@@ -39,23 +39,23 @@ std::optional<FrameSetSpec> ParseFrameSet(const QString& html) {
     const QRegularExpressionMatch set = frameSetTag.match(html);
     if (!set.hasMatch())
         return std::nullopt;
-    FrameSetSpec spec;
-    spec.title = PageTitle(html);
+    FrameSetLayout layout;
+    layout.title = PageTitle(html);
     const QStringList widths =
         Attribute(set.captured(), QStringLiteral("cols")).value_or(QString()).split(',');
     auto frames = frameTag.globalMatch(html, set.capturedEnd());
     for (int i = 0; frames.hasNext(); ++i) {
         const QString tag = frames.next().captured();
-        FrameSpec frame;
+        FrameLayout frame;
         frame.name = Attribute(tag, QStringLiteral("name")).value_or(QString());
         frame.source = Attribute(tag, QStringLiteral("src")).value_or(QString());
         frame.scrolling =
             Attribute(tag, QStringLiteral("scrolling")).value_or(QString()).toLower() != "no";
         if (i < widths.size())
             frame.width = widths.at(i).trimmed().toInt(); // "*" reads as 0: the rest
-        spec.frames.push_back(frame);
+        layout.frames.push_back(frame);
     }
-    return spec;
+    return layout;
 }
 
 QString MarkLinkTargets(const QString& html) {

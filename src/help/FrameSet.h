@@ -12,20 +12,20 @@
 
 namespace tillwise {
 
-struct FrameSpec {
+struct FrameLayout {
     QString name;          // "LeftWin"
     QString source;        // "InputCol.htm"
     int width = 0;         // pixels; 0: the rest of the view
     bool scrolling = true; // scrolling="no" turns the scroll bars off
 };
 
-struct FrameSetSpec {
+struct FrameSetLayout {
     QString title;
-    std::vector<FrameSpec> frames; // from left to right
+    std::vector<FrameLayout> frames; // from left to right
 };
 
 // The frames of a frame set page; nothing for an ordinary page.
-std::optional<FrameSetSpec> ParseFrameSet(const QString& html);
+std::optional<FrameSetLayout> ParseFrameSet(const QString& html);
 // The text of a page's <title>, blanks trimmed; empty when it has none.
 QString PageTitle(const QString& html);
 

@@ -52,7 +52,7 @@ TFrameView::TFrameView(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayo
     layout_->setSpacing(2);
 }
 
-void TFrameView::ShowFrames(const std::vector<FrameSpec>& frames) {
+void TFrameView::ShowFrames(const std::vector<FrameLayout>& frames) {
     // A link of the old frames may be what asked for the new ones: delete them later.
     for (TPageBrowser* frame : frames_) {
         layout_->removeWidget(frame);
@@ -60,12 +60,12 @@ void TFrameView::ShowFrames(const std::vector<FrameSpec>& frames) {
         frame->deleteLater();
     }
     frames_.clear();
-    for (const FrameSpec& spec : frames)
-        addFrame(spec);
+    for (const FrameLayout& wanted : frames)
+        addFrame(wanted);
 }
 
 void TFrameView::ShowSinglePage() {
-    ShowFrames({FrameSpec{}});
+    ShowFrames({FrameLayout{}});
 }
 
 TPageBrowser* TFrameView::Frame(const QString& name) const {
@@ -75,15 +75,15 @@ TPageBrowser* TFrameView::Frame(const QString& name) const {
     return nullptr;
 }
 
-TPageBrowser* TFrameView::addFrame(const FrameSpec& spec) {
-    auto* frame = new TPageBrowser(spec.name, this);
-    if (spec.width > 0)
-        frame->setFixedWidth(spec.width);
-    if (!spec.scrolling) {
+TPageBrowser* TFrameView::addFrame(const FrameLayout& wanted) {
+    auto* frame = new TPageBrowser(wanted.name, this);
+    if (wanted.width > 0)
+        frame->setFixedWidth(wanted.width);
+    if (!wanted.scrolling) {
         frame->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    layout_->addWidget(frame, spec.width > 0 ? 0 : 1);
+    layout_->addWidget(frame, wanted.width > 0 ? 0 : 1);
     frames_.push_back(frame);
     emit FrameCreated(frame);
     return frame;

@@ -37,7 +37,7 @@ public:
     explicit TFrameView(QWidget* parent = nullptr);
 
     // Replaces the frames by those of a frame set; a single page gets one unnamed frame.
-    void ShowFrames(const std::vector<FrameSpec>& frames);
+    void ShowFrames(const std::vector<FrameLayout>& frames);
     void ShowSinglePage();
     const std::vector<TPageBrowser*>& Frames() const { return frames_; }
     TPageBrowser* Frame(const QString& name) const;
@@ -46,7 +46,7 @@ signals:
     void FrameCreated(TPageBrowser* frame);
 
 private:
-    TPageBrowser* addFrame(const FrameSpec& spec);
+    TPageBrowser* addFrame(const FrameLayout& wanted);
     QHBoxLayout* layout_;
     std::vector<TPageBrowser*> frames_;
 };

@@ -119,14 +119,14 @@ void THTTPForm::showPageSet(const QString& address) {
     const QString html = ReadHtmlResource(address);
     if (!IsPageResource(address))
         throw std::runtime_error(("Can't load resource: " + address).toStdString());
-    const std::optional<FrameSetSpec> set = ParseFrameSet(html);
+    const std::optional<FrameSetLayout> set = ParseFrameSet(html);
     hideHint();
     activeFrame_ = nullptr;
     if (set) {
-        for (const FrameSpec& frame : set->frames)
+        for (const FrameLayout& frame : set->frames)
             ReadHtmlResource(frame.source); // every page of the set is there before any shows
         view_->ShowFrames(set->frames);
-        for (const FrameSpec& frame : set->frames)
+        for (const FrameLayout& frame : set->frames)
             loadFrame(view_->Frame(frame.name), ResourceUrl(frame.source));
         documentTitle_ = set->title;
     } else {
