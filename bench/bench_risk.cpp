@@ -5,6 +5,7 @@
 // report, and the two sentences of the chances; each on the samples of one whole run of the
 // measuring farm.
 
+#include "MeasuringFarmRun.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/CertaintyEquivalent.h"
 #include "engine/Clock.h"
@@ -24,19 +25,10 @@ namespace {
 using namespace tillwise;
 
 struct RunOnce {
-    RunOnce() : context(clock, random), record("record") {
-        context.LoadReferenceTables(BuiltInTablePacket);
-        record.Define(FieldRecordFields());
-        testing::AppendBenchFarm(record, 1, 32);
-        RunInputs inputs;
-        for (record.First(); !record.Eof(); record.Next())
-            inputs.fields.push_back(RunFieldFromRecord(record));
-        inputs.riskArea = testing::kBenchRiskArea;
-        inputs.iterations = 10000;
-        inputs.seed = 20200312;
-        context.Run(inputs);
-        const TRiskSimulation& engine = context.MainEngine();
-        const int h = static_cast<int>(inputs.fields.size());
+    RunOnce() {
+        farm.context.Run(farm.inputs);
+        const TRiskSimulation& engine = farm.context.MainEngine();
+        const int h = static_cast<int>(farm.inputs.fields.size());
         for (int p = 1; p <= h; ++p) {
             yields.push_back(engine.X[p] + 1);
             prices.push_back(engine.X[h + p] + 1);
@@ -44,10 +36,7 @@ struct RunOnce {
         margins = engine.Y[5] + 1;
         count = engine.N();
     }
-    SteadyClock clock;
-    TRandom random;
-    TRunContext context;
-    TTable record;
+    MeasuringFarmRun farm;
     // The run's samples where they lie in the engine.
     std::vector<const double*> yields, prices;
     const double* margins = nullptr;
@@ -81,7 +70,7 @@ void KeepRunSamples(benchmark::State& state) {
 BENCHMARK(KeepRunSamples)->Unit(benchmark::kMillisecond);
 
 void CertaintyEquivalentCurve(benchmark::State& state) {
-    const std::vector<double>& margins = Run().context.Summaries().Risk[1].GrossMargins();
+    const std::vector<double>& margins = Run().farm.context.Summaries().Risk[1].GrossMargins();
     const std::vector<double> steps = RelativeAversionSteps();
     for (auto _ : state)
         benchmark::DoNotOptimize(CertaintyEquivalents(margins, kDefaultNetWorth, steps));
@@ -89,7 +78,7 @@ void CertaintyEquivalentCurve(benchmark::State& state) {
 BENCHMARK(CertaintyEquivalentCurve)->Unit(benchmark::kMillisecond);
 
 void ChanceSentences(benchmark::State& state) {
-    const std::vector<double>& curve = Run().context.MainEngine().GM[1];
+    const std::vector<double>& curve = Run().farm.context.MainEngine().GM[1];
     for (auto _ : state)
         benchmark::DoNotOptimize(PlainChances(curve));
 }
@@ -101,7 +90,7 @@ namespace {
 
 // The rank pass of one input: the sorting that every yield, price and the margin go through.
 void RanksOfOneInput(benchmark::State& state) {
-    const TRiskSimulation& engine = Run().context.MainEngine();
+    const TRiskSimulation& engine = Run().farm.context.MainEngine();
     RankScratch scratch;
     std::vector<double> ranks(static_cast<std::size_t>(engine.N()));
     for (auto _ : state) {

@@ -2,13 +2,13 @@
 // barley field at 60 %, from the field checks to the scenario summary and the comparison grid
 // texts, over the built-in reference tables.
 
+#include "MeasuringFarmRun.h"
 #include "data/DmRisk.h"
 #include "data/refdata/EmbeddedTables.h"
 #include "engine/Clock.h"
 #include "engine/RiskSimulation.h"
 #include "engine/RunContext.h"
 #include "engine/RunDriver.h"
-#include "testsupport/BenchFarm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,26 +16,8 @@ namespace {
 
 using namespace tillwise;
 
-struct RunFixture {
-    RunFixture() : context(clock, random), record("record") {
-        context.LoadReferenceTables(BuiltInTablePacket);
-        record.Define(FieldRecordFields());
-        testing::AppendBenchFarm(record, 1, 32);
-        for (record.First(); !record.Eof(); record.Next())
-            inputs.fields.push_back(RunFieldFromRecord(record));
-        inputs.riskArea = testing::kBenchRiskArea;
-        inputs.iterations = 10000;
-        inputs.seed = 20200312;
-    }
-    SteadyClock clock;
-    TRandom random;
-    TRunContext context;
-    TTable record;
-    RunInputs inputs;
-};
-
 void WholeRun(benchmark::State& state) {
-    RunFixture fixture;
+    MeasuringFarmRun fixture;
     fixture.inputs.fields.resize(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         RunOutcome outcome = fixture.context.Run(fixture.inputs);
