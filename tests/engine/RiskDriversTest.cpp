@@ -303,10 +303,16 @@ RunField WideField(int id, int crop, double priceLow, double priceHigh) {
     return f;
 }
 
-TEST(RiskDriversOfARun, KeptForTheScenarioAndLeftAloneByARefusedRun) {
+// A run context over a clock and a generator of its own.
+struct OwnRunContext {
     ManualClock clock{1000};
-    TRandom random(7);
-    TRunContext context(clock, random);
+    TRandom random{7};
+    TRunContext context{clock, random};
+};
+
+TEST(RiskDriversOfARun, KeptForTheScenarioAndLeftAloneByARefusedRun) {
+    OwnRunContext own;
+    TRunContext& context = own.context;
     RunInputs inputs;
     inputs.iterations = 5000;
     inputs.seed = 3;
@@ -357,9 +363,8 @@ TEST(RiskDriversOfARun, KeptForTheScenarioAndLeftAloneByARefusedRun) {
 TEST(RiskDriversOfARun, WithoutFieldSamplesTheGrossMarginsStayAndNoDriverIsRanked) {
     std::vector<double> margins[2];
     for (const bool keep : {true, false}) {
-        ManualClock clock{1000};
-        TRandom random(7);
-        TRunContext context(clock, random);
+        OwnRunContext own;
+        TRunContext& context = own.context;
         RunInputs inputs;
         inputs.iterations = 1000;
         inputs.seed = 3;
