@@ -13,6 +13,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tillwise {
@@ -29,6 +30,14 @@ constexpr double kChancesPitch = 0.2;
 // The comparison print's charts, below the grid.
 constexpr double kComparisonChartsY = 4.1;
 constexpr double kComparisonChartsHeight = 3.8;
+// The comparison print's second page: the certainty equivalents' chart below the preferred plan,
+// then the run scenarios' chances in plain words, a line each (two when one is too long), down
+// to the last line above the footer.
+constexpr double kCertaintyChartHeight = 4.3;
+constexpr double kChanceLinesHeadingY = 6.4;
+constexpr double kChanceLinesY = 6.65;
+constexpr double kChanceLinesPitch = 0.16;
+constexpr double kChanceLinesLastY = 7.8;
 // Logos are drawn at this resolution, so they print sharp.
 constexpr double kLogoDpi = 300;
 
@@ -104,6 +113,26 @@ QStringList Wrapped(TReportPrinter& p, const QString& text, double left, double 
     while (lines.size() > maxLines)
         lines.removeLast();
     return lines;
+}
+
+// Each run scenario's chances on the comparison print, in its colour; nothing when none has run.
+void PrintChanceLines(TReportPrinter& p, const std::array<QString, 8>& lines) {
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.isEmpty(); }))
+        return;
+    p.SetFontInfo({QStringLiteral("Arial"), 10, true});
+    p.WriteLine(0.75, kChanceLinesHeadingY, QStringLiteral("Chances in Plain Words"));
+    double y = kChanceLinesY;
+    for (int s = 1; s <= 8; ++s) {
+        if (lines[std::size_t(s - 1)].isEmpty())
+            continue;
+        p.SetFontInfo({QStringLiteral("Arial"), 8, false, false, false, ScenarioColor(s)});
+        for (const QString& line : Wrapped(p, lines[std::size_t(s - 1)], 0.75, 10.25, 2)) {
+            if (y > kChanceLinesLastY)
+                return;
+            p.WriteLine(0.75, y, line);
+            y += kChanceLinesPitch;
+        }
+    }
 }
 
 // The columns of one scenario's values: the left edge of "Total $", the middle, the right edge
@@ -208,18 +237,36 @@ QString PreferredPlanLine(const ScenarioSummaries& summaries, int attitude, doub
     return Q(PreferredPlanText(margins, kRiskAttitudes.at(std::size_t(attitude)), netWorth));
 }
 
-QStringList ChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
-                            int scenario) {
+QStringList RunChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
+                               int scenario) {
     const bool run = scenario >= 1 && scenario <= 8 &&
                      SummaryAcres(summaries.ScenarioSummary.at(std::size_t(scenario))) != 0 &&
                      charts.GM && scenario < int(charts.GM->size()) &&
                      (*charts.GM)[std::size_t(scenario)].size() > std::size_t(kCurvePoints);
     if (!run)
-        return {QString::fromUtf8(kChancesNotRunText)};
+        return {};
     QStringList sentences;
     for (const std::string& sentence : PlainChances((*charts.GM)[std::size_t(scenario)]))
         sentences << Q(sentence);
     return sentences;
+}
+
+QStringList ChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
+                            int scenario) {
+    const QStringList sentences = RunChanceSentences(summaries, charts, scenario);
+    return sentences.isEmpty() ? QStringList{QString::fromUtf8(kChancesNotRunText)} : sentences;
+}
+
+std::array<QString, 8> ScenarioChanceLines(const ScenarioSummaries& summaries,
+                                           const TChartData& charts) {
+    std::array<QString, 8> lines;
+    for (int s = 1; s <= 8; ++s) {
+        const QStringList sentences = RunChanceSentences(summaries, charts, s);
+        if (!sentences.isEmpty())
+            lines[std::size_t(s - 1)] =
+                QStringLiteral("Scenario %1: ").arg(s) + sentences.join(QLatin1Char(' '));
+    }
+    return lines;
 }
 
 void ComposeScenarioPrint(TReportPrinter& p, const TAnalysisReportData& data, int s) {
@@ -382,7 +429,8 @@ bool ComposeComparisonPrint(TReportPrinter& p, const TAnalysisReportData& data,
                 PreferredPlanLine(*data.summaries, data.attitude, data.netWorth) +
                     QStringLiteral(" Net worth ") + FormatDollars(data.netWorth) +
                     QStringLiteral("."));
-    PrintCertaintyChart(p, 0.75, 1.9, 9.5, 5.8, data.certainty);
+    PrintCertaintyChart(p, 0.75, 1.9, 9.5, kCertaintyChartHeight, data.certainty);
+    PrintChanceLines(p, ScenarioChanceLines(*data.summaries, data.charts));
     Logo(p, TLogoKind::Name, 9.7, 0.5, 1.0, 0.3);
     Arial(p, 7);
     Footer(p, data, AllScenarios());

@@ -84,6 +84,13 @@ inline constexpr const char* kChancesNotRunText =
 // probability chart draws; kChancesNotRunText alone for a scenario never run or cleared.
 QStringList ChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
                             int scenario);
+// The same two sentences, none for a scenario never run or cleared.
+QStringList RunChanceSentences(const ScenarioSummaries& summaries, const TChartData& charts,
+                               int scenario);
+// For the comparison of all scenarios: "Scenario 2: " and its two sentences on one line,
+// scenario s at s - 1; an empty line for a scenario never run or cleared.
+std::array<QString, 8> ScenarioChanceLines(const ScenarioSummaries& summaries,
+                                           const TChartData& charts);
 
 void ComposeScenarioPrint(TReportPrinter& printer, const TAnalysisReportData& data, int scenario);
 void ComposeSummaryReport(TReportPrinter& printer, const TAnalysisReportData& data);

@@ -23,12 +23,19 @@ bool TCertaintyCurves::Any() const {
 
 TCertaintyCurves CertaintyCurves(const ScenarioSummaries& summaries, double netWorth) {
     TCertaintyCurves curves;
-    curves.aversions = RelativeAversionSteps();
-    for (std::size_t s = 1; s <= 8; ++s)
-        if (summaries.Risk.at(s).Ran())
-            curves.values.at(s) = CertaintyEquivalents(summaries.Risk.at(s).GrossMargins(),
-                                                       netWorth, curves.aversions);
+    for (int s = 1; s <= 8; ++s)
+        UpdateCertaintyCurve(curves, summaries, netWorth, s);
     return curves;
+}
+
+void UpdateCertaintyCurve(TCertaintyCurves& curves, const ScenarioSummaries& summaries,
+                          double netWorth, int scenario) {
+    if (curves.aversions.empty())
+        curves.aversions = RelativeAversionSteps();
+    const ScenarioRisk& risk = summaries.Risk.at(std::size_t(scenario));
+    curves.values.at(std::size_t(scenario)) =
+        risk.Ran() ? CertaintyEquivalents(risk.GrossMargins(), netWorth, curves.aversions)
+                   : std::vector<double>{};
 }
 
 void PrintCertaintyChart(TReportPrinter& p, double x, double y, double w, double h,

@@ -25,6 +25,9 @@ struct TCertaintyCurves {
 
 // The curves of every scenario whose run kept its gross margins, at the given net worth.
 TCertaintyCurves CertaintyCurves(const ScenarioSummaries& summaries, double netWorth);
+// Scenario s's curve alone taken again (emptied when its run kept no margins), the others kept.
+void UpdateCertaintyCurve(TCertaintyCurves& curves, const ScenarioSummaries& summaries,
+                          double netWorth, int scenario);
 
 // Draws the chart into the rectangle (inches); a chart without curves says no scenario has run.
 void PrintCertaintyChart(TReportPrinter& printer, double x, double y, double w, double h,

@@ -164,6 +164,7 @@ TChartForm::TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSumma
     sgScenario->viewport()->installEventFilter(this);
     PanelOutput->installEventFilter(this);
     rightLayout->addWidget(PanelChart, 1);
+    rightLayout->addWidget(buildChancesPanel());
     rightLayout->addWidget(buildPreferencePanel());
     outer->addWidget(right, 1);
 
@@ -300,6 +301,41 @@ void TChartForm::buildGrid() {
     RefreshCells();
 }
 
+QWidget* TChartForm::buildChancesPanel() {
+    PanelChances = new QWidget(this);
+    PanelChances->setObjectName(QStringLiteral("PanelChances"));
+    auto* layout = new QVBoxLayout(PanelChances);
+    layout->setContentsMargins(6, 2, 4, 2);
+    layout->setSpacing(1);
+    for (int s = 1; s <= 8; ++s) {
+        auto* label = new QLabel(PanelChances);
+        label->setObjectName(QStringLiteral("LabelChances%1").arg(s));
+        label->setAccessibleName(QStringLiteral("Chances of scenario %1 in plain words").arg(s));
+        label->setFont(GridFont(label->font()));
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ScenarioColor(s));
+        label->setPalette(palette);
+        label->hide();
+        LabelChances[std::size_t(s - 1)] = label;
+        layout->addWidget(label);
+    }
+    PanelChances->hide();
+    return PanelChances;
+}
+
+void TChartForm::RefreshChances() {
+    const std::array<QString, 8> lines = ScenarioChanceLines(summaries_, chart_.Data());
+    bool any = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        LabelChances[i]->setText(lines[i]);
+        LabelChances[i]->setVisible(!lines[i].isEmpty());
+        any = any || !lines[i].isEmpty();
+    }
+    PanelChances->setVisible(any);
+}
+
 QWidget* TChartForm::buildPreferencePanel() {
     auto* panel = new QWidget(this);
     auto* layout = new QHBoxLayout(panel);
@@ -357,8 +393,11 @@ void TChartForm::SetNetWorth(double netWorth) {
     RefreshCertainty();
 }
 
-void TChartForm::RefreshCertainty() {
-    certainty_ = CertaintyCurves(summaries_, netWorth_);
+void TChartForm::RefreshCertainty(int scenario) {
+    if (scenario == 0)
+        certainty_ = CertaintyCurves(summaries_, netWorth_);
+    else
+        UpdateCertaintyCurve(certainty_, summaries_, netWorth_, scenario);
     if (ImageCertainty)
         ImageCertainty->Redraw();
 }
@@ -433,7 +472,8 @@ void TChartForm::ShowRun(int scenario, const RunResults& results, TRunStamp stam
     grid_.WriteRunColumn(scenario, results);
     stamps_.at(std::size_t(scenario)) = stamp;
     RefreshCells();
-    RefreshCertainty();
+    RefreshCertainty(scenario);
+    RefreshChances();
     sgScenario->setCurrentCell(Grid::kFirstResultRow, scenario);
     PanelChartResize();
     show();
@@ -459,19 +499,20 @@ void TChartForm::BitBtnClearClick() {
         memo->clear();
         memo->setToolTip({});
     }
-    ResultsDropped();
+    ResultsDropped(0);
 }
 
 void TChartForm::ForgetScenario(int scenario) {
     grid_.ClearResults(scenario);
     ClearScenarioResults(engine_, summaries_, scenario);
     stamps_.at(std::size_t(scenario)) = {};
-    ResultsDropped();
+    ResultsDropped(scenario);
 }
 
-void TChartForm::ResultsDropped() {
+void TChartForm::ResultsDropped(int scenario) {
     RefreshCells();
-    RefreshCertainty();
+    RefreshCertainty(scenario);
+    RefreshChances();
     PanelChartResize();
     if (OnCleared)
         OnCleared();

@@ -3,8 +3,10 @@
 // their spread, the chance of a gross margin below $0, below two typed targets, and the margin
 // level at a typed chance), a description box over each scenario column, and below the grid the
 // risk-return chart and the gross margin curves of all scenarios, split by a splitter, and under
-// them the chart of the runs' certainty equivalents against risk aversion, the farm's net worth,
-// an attitude to risk and the plan a farmer of that attitude prefers. The
+// them each run scenario's chances in plain words, in its colour, read from the curve the
+// gross margin chart draws; then the chart of the runs' certainty equivalents against risk
+// aversion, the farm's net worth, an attitude to risk and the plan a farmer of that attitude
+// prefers. The
 // grid's texts and rules are TComparisonGrid's; this window shows them and wires the keys.
 
 #include "analysis/AnalysisReports.h"
@@ -107,6 +109,10 @@ public:
     QSplitter* Splitter1 = nullptr;
     TChartImage* ImageChart3 = nullptr; // risk-return, left
     TChartImage* ImageChart2 = nullptr; // gross margin curves, right
+    // Scenario s's chances in plain words at s - 1: "Scenario s: " and the two sentences, in
+    // its colour; hidden for a scenario not run (the panel too when none has run).
+    QWidget* PanelChances = nullptr;
+    std::array<QLabel*, 8> LabelChances{};
     QLineEdit* EditNetWorth = nullptr;
     QComboBox* ComboAttitude = nullptr;
     QLabel* LabelPreferred = nullptr;
@@ -129,11 +135,15 @@ private:
     void buildGrid();
     QWidget* buildPreferencePanel();
     void RefreshPreferred();
-    // The certainty equivalents recomputed (after a run, a clear, a new net worth) and drawn.
-    void RefreshCertainty();
+    // The certainty equivalents recomputed and drawn: scenario s's alone after its run or its
+    // clearing, every scenario's (s = 0) after Clear or a new net worth.
+    void RefreshCertainty(int scenario = 0);
+    void RefreshChances();
+    QWidget* buildChancesPanel();
     void RefreshCells();
-    // After results were dropped: the cells and charts redrawn, the analysis window told.
-    void ResultsDropped();
+    // After the results of scenario s (every scenario's for 0) were dropped: the cells, charts
+    // and chances redrawn, the analysis window told.
+    void ResultsDropped(int scenario);
     void PanelOutputResize();
     int LabelColumnWidth() const;
     void Splitter1Moved();

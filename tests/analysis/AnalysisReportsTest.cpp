@@ -382,6 +382,42 @@ TEST_F(AnalysisReportFixture, ComparisonPrintKeepsTheWindowsSplitAndRebuildsTheC
     EXPECT_EQ(TextEndingAt(10.5, 8.0)->font.size, 8);
 }
 
+// The second page gives each run scenario's chances in plain words below the certainty
+// equivalents' chart, a line each in the scenario's colour, clear of the footer.
+TEST_F(AnalysisReportFixture, ComparisonPrintGivesTheChancesOfEachRunScenario) {
+    ASSERT_TRUE(ComposeComparisonPrint(printer, data, nullptr));
+    EXPECT_EQ(Text("Chances in Plain Words", 1), nullptr); // nothing run, nothing said
+    printer.Quit();
+    ASSERT_TRUE(printer.Start());
+    RunScenario(2, 100, 11);
+    RunScenario(4, 100, 11);
+    ASSERT_TRUE(ComposeComparisonPrint(printer, data, nullptr));
+    // Scenario s's curve runs from -5,000 s to 40,000 s: 1 in 9 below 0, a 1-in-10 loss of
+    // 5,000 s - 45,000 s x 99 / 999 (and the first page keeps its layout).
+    const QString cash = "In about 11 of 100 years like these, this plan does not cover its cash "
+                         "costs. In a 1-in-10 bad year this plan loses more than ";
+    const TDrawOp* heading = Text("Chances in Plain Words", 1);
+    const TDrawOp* second = Text("Scenario 2: " + cash + "$1,080.", 1);
+    const TDrawOp* fourth = Text("Scenario 4: " + cash + "$2,160.", 1);
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(Text("Scenario 2: " + cash + "$1,080."), nullptr);
+    EXPECT_EQ(second->font.color, ScenarioColor(2));
+    EXPECT_EQ(fourth->font.color, ScenarioColor(4));
+    EXPECT_GT(heading->y1, 1.9 + 4.3); // below the certainty equivalents' chart
+    EXPECT_GT(second->y1, heading->y1 + heading->height);
+    EXPECT_GE(fourth->y1, second->y1 + second->height);
+    EXPECT_LT(fourth->y1 + fourth->height, 8.0); // above the footer
+    for (const TDrawOp* line : {second, fourth}) {
+        EXPECT_DOUBLE_EQ(line->x1, 0.75);
+        EXPECT_LE(line->x1 + line->width, 10.25);
+    }
+    for (const TDrawOp* op : Texts(1))
+        EXPECT_FALSE(op->text.startsWith("Scenario 1:") || op->text.startsWith("Scenario 3:"))
+            << op->text.toStdString();
+}
+
 TEST_F(AnalysisReportFixture, ComparisonPrintWithATargetThatIsNoNumberIsAbandoned) {
     grid.SetCell(0, 11, "1..5");
     std::string error;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace tillwise {
 namespace {
 
@@ -217,6 +219,53 @@ TEST_F(ChartFormFixture, PrintButtonsPreviewTheWindowsReports) {
     EXPECT_EQ(dialogs.requests[0].text, "'1-' is not a valid floating point value");
 }
 
+// Under the two charts, every run scenario's chances in plain words, in its colour, from the
+// gross margin curve the chart reads; they follow runs, a scenario replaced and Clear.
+TEST_F(ChartFormFixture, EachRunScenarioGetsItsChancesInPlainWordsBelowTheCharts) {
+    // Scenario 1: GM[1][k] = 1000 k + 50000, never below 0; its 1-in-10 level is GM[100].
+    for (int k = 1; k <= 1000; ++k)
+        engine.GM[1][k] = engine.CM[1][k] = 1000.0 * k + 50000;
+    summaries.ScenarioSummary[1][31] = 500;
+    form.ShowRun(1, RunResults{}, TRunStamp{1000, 5});
+    form.resize(1000, 720);
+    QApplication::processEvents();
+    const std::map<int, QString> expected{
+        {1, "Scenario 1: In fewer than 1 of 100 years like these, this plan does not cover its "
+            "cash costs. In a 1-in-10 bad year the gross margin is below $150,000."},
+        // GM[200] = 0 and GM[100] = -10,000.
+        {3, "Scenario 3: In about 20 of 100 years like these, this plan does not cover its cash "
+            "costs. In a 1-in-10 bad year this plan loses more than $10,000."}};
+    EXPECT_TRUE(form.PanelChances->isVisible());
+    for (int s = 1; s <= 8; ++s) {
+        SCOPED_TRACE(s);
+        QLabel* label = form.LabelChances[std::size_t(s - 1)];
+        const auto line = expected.find(s);
+        EXPECT_EQ(label->isVisible(), line != expected.end());
+        EXPECT_EQ(label->text(), line != expected.end() ? line->second : QString());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ScenarioColor(s));
+        if (!label->isVisible())
+            continue;
+        // Whole: as tall as its wrapped text needs, inside the window, between the charts and
+        // the certainty equivalents' strip.
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        const QRect placed(label->mapTo(&form, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(form.rect().contains(placed));
+        EXPECT_GE(placed.top(),
+                  form.PanelChart->mapTo(&form, QPoint(0, 0)).y() + form.PanelChart->height());
+        EXPECT_LE(placed.bottom(), form.ImageCertainty->mapTo(&form, QPoint(0, 0)).y());
+    }
+
+    // Scenario 3 replaced by another plan: its line goes, scenario 1's stays.
+    form.ForgetScenario(3);
+    EXPECT_FALSE(form.LabelChances[2]->isVisible());
+    EXPECT_EQ(form.LabelChances[2]->text(), "");
+    EXPECT_EQ(form.LabelChances[0]->text(), expected.at(1));
+    QTest::mouseClick(form.BitBtnClear, Qt::LeftButton);
+    for (QLabel* label : form.LabelChances)
+        EXPECT_FALSE(label->isVisible());
+    EXPECT_FALSE(form.PanelChances->isVisible());
+}
+
 TEST_F(ChartFormFixture, TheSplitterKeepsItsRatioWhenTheWindowIsResized) {
     form.resize(1000, 700);
     QApplication::processEvents();
@@ -245,6 +294,7 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
     summaries.Risk[2] = ScenarioRisk({}, {}, sure.data(), 2);
     std::vector<double> saved;
     form.OnNetWorthChanged = [&](double netWorth) { saved.push_back(netWorth); };
+    form.ShowRun(1, RunResults{}, TRunStamp{1000, 79});
     form.ShowRun(2, RunResults{}, TRunStamp{1000, 78});
     auto line = [&] { return form.LabelPreferred->text().toStdString(); };
     EXPECT_EQ(form.EditNetWorth->text(), "$1,000,000");
