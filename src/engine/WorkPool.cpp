@@ -2,10 +2,37 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
 namespace tillwise {
+
+namespace {
+
+// How long a thread watches for the next call or the end of a call before it sleeps: longer than
+// the gaps between the calls of a run, short enough that an idle pool costs nothing.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches until done() or kSpin has passed; true when done() held.
+template <typename Done> bool Watch(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int k = 0;; ++k) {
+        if (done())
+            return true;
+        Pause();
+        if (k % 64 == 63 && std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
+
+} // namespace
 
 TWorkPool::TWorkPool(int threads) {
     const int helpers = std::max(threads, 1) - 1;
@@ -27,6 +54,7 @@ TWorkPool::~TWorkPool() {
 void TWorkPool::HelperLoop() {
     std::uint64_t seen = 0;
     for (;;) {
+        Watch([&] { return stopping_.load() || generation_.load() != seen; });
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
@@ -55,9 +83,34 @@ void TWorkPool::TakeParts() {
         if (failure && !failure_)
             failure_ = failure;
         --running_;
+        unfinished_.fetch_sub(1);
     }
     if (running_ == 0)
         finished_.notify_all();
+}
+
+void TWorkPool::Post(const std::function<void(int)>& task, int parts) {
+    {
+        std::lock_guard lock(mutex_);
+        task_ = &task;
+        parts_ = parts;
+        nextPart_ = 0;
+        failure_ = nullptr;
+        unfinished_.store(parts);
+        generation_.fetch_add(1);
+    }
+    wake_.notify_all();
+}
+
+std::exception_ptr TWorkPool::AwaitEnd() {
+    Watch([&] { return unfinished_.load() == 0; });
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return nextPart_ >= parts_ && running_ == 0; });
+    task_ = nullptr;
+    parts_ = 0;
+    std::exception_ptr failure = failure_;
+    failure_ = nullptr;
+    return failure;
 }
 
 void TWorkPool::ForEach(int parts, const std::function<void(int part)>& task) {
@@ -78,26 +131,9 @@ void TWorkPool::ForEach(int parts, const std::function<void(int part)>& task) {
             std::rethrow_exception(failure);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        task_ = &task;
-        parts_ = parts;
-        nextPart_ = 0;
-        failure_ = nullptr;
-        ++generation_;
-    }
-    wake_.notify_all();
+    Post(task, parts);
     TakeParts();
-    std::exception_ptr failure;
-    {
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return nextPart_ >= parts_ && running_ == 0; });
-        task_ = nullptr;
-        parts_ = 0;
-        failure = failure_;
-        failure_ = nullptr;
-    }
-    if (failure)
+    if (const std::exception_ptr failure = AwaitEnd())
         std::rethrow_exception(failure);
 }
 
@@ -121,15 +157,7 @@ void TWorkPool::Both(const std::function<void()>& onHelper, const std::function<
         return;
     }
     const std::function<void(int)> helperPart = [&](int) { onHelper(); };
-    {
-        std::lock_guard lock(mutex_);
-        task_ = &helperPart;
-        parts_ = 1;
-        nextPart_ = 0;
-        failure_ = nullptr;
-        ++generation_;
-    }
-    wake_.notify_all();
+    Post(helperPart, 1);
     std::exception_ptr callerFailure;
     try {
         onCaller();
@@ -138,15 +166,7 @@ void TWorkPool::Both(const std::function<void()>& onHelper, const std::function<
     }
     // When no helper has taken its part yet, the caller runs it now.
     TakeParts();
-    std::exception_ptr helperFailure;
-    {
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return nextPart_ >= parts_ && running_ == 0; });
-        task_ = nullptr;
-        parts_ = 0;
-        helperFailure = failure_;
-        failure_ = nullptr;
-    }
+    const std::exception_ptr helperFailure = AwaitEnd();
     if (callerFailure)
         std::rethrow_exception(callerFailure);
     if (helperFailure)

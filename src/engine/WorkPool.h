@@ -3,7 +3,12 @@
 // results: each part writes only its own outputs and reads nothing another part of the same call
 // writes, so which thread runs a part never matters. The helper threads are created once with the
 // pool and wait between calls; with one thread everything runs on the caller, in part order.
+//
+// A run makes dozens of calls in a few milliseconds. Waking a sleeping thread takes tens of
+// microseconds, often more than a part's work, so a helper and a caller first watch for their
+// event for a short while (kSpinMicroseconds) and only then sleep.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -37,6 +42,9 @@ public:
 
 private:
     void HelperLoop();
+    // Posts the call and wakes the helpers; waits until every part of it has ended.
+    void Post(const std::function<void(int)>& task, int parts);
+    std::exception_ptr AwaitEnd();
     // Takes parts of the call under way until none is left.
     void TakeParts();
 
@@ -49,8 +57,10 @@ private:
     int parts_ = 0;
     int nextPart_ = 0;
     int running_ = 0; // parts taken and not yet finished
-    std::uint64_t generation_ = 0;
-    bool stopping_ = false;
+    // Written under mutex_, read without it while watching.
+    std::atomic<std::uint64_t> generation_ = 0;
+    std::atomic<int> unfinished_ = 0; // parts of the call under way not yet ended
+    std::atomic<bool> stopping_ = false;
     std::exception_ptr failure_;
 };
 
