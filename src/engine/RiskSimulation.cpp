@@ -198,7 +198,17 @@ void TRiskSimulation::TriRandom() {
     if (count_ >= h + 1)
         StepCorrelatedBlock();
     AddSmartTick();
-    calcStat();
+    if (InputStatistics) {
+        calcStat();
+    } else {
+        SkipPhase(); // the minimum, maximum and mean
+        SkipPhase(); // the covariance pass
+    }
+}
+
+void TRiskSimulation::SkipPhase() {
+    Step(GetSmartShare());
+    AddSmartTick();
 }
 
 void TRiskSimulation::DrawRows(int first, int last) {

@@ -88,6 +88,8 @@ public:
     double GetSmartShare() const;
     void UpdateSmartShare();
     void UpdateProgress();
+    // Credits a phase that is not worked as done: its share of progress and its phase mark.
+    void SkipPhase();
 
     // "<s>: <seconds, %6.3f> seconds" for the time since the run started.
     std::string CountTime(const std::string& s) const;
@@ -115,6 +117,10 @@ public:
     std::vector<double> XMin, XMax, XMean, XSD; // [0..Count]
     TMatrix XVC, XR, XR0, L2;                   // [0..Count][0..Count]
     std::int32_t SamplingMethod = 0;
+    // Whether a sampling pass ends with the input statistics (calcStat). A caller that never reads
+    // them turns them off: the pass then leaves them as Setup made them and credits their two
+    // progress phases as done, so progress learning keeps its phase marks.
+    bool InputStatistics = true;
     std::int32_t ScenarioNo = 1;
     std::uint32_t StartTime = 0;
     IProgress* StatusBar = nullptr;

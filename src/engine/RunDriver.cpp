@@ -194,6 +194,8 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
     else
         run.malt.Setup(2 * h, sampled, kOutputRows);
     run.malt.SamplingMethod = run.main.SamplingMethod;
+    // Nothing reads a malt step's input statistics (its samples are the main engine's rows).
+    run.malt.InputStatistics = false;
     SetTriangles(run.malt, run.fields, c);
     // The same crops, land use and risk area as the main engine's: its repaired targets are the
     // step's targets, so each step samples the same correlations without a repair of its own.
@@ -209,11 +211,8 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
 // passes of the input statistics) as done, so the phase marks of the run stay where progress
 // learning expects them.
 void SkipSamplingPhases(TRiskSimulation& engine) {
-    for (int phase = 0; phase < 4; ++phase) {
-        engine.PercentDone += engine.GetSmartShare();
-        engine.UpdateProgress();
-        engine.AddSmartTick();
-    }
+    for (int phase = 0; phase < 4; ++phase)
+        engine.SkipPhase();
 }
 
 // ---------------------------------------------------------------------------------- margins

@@ -287,6 +287,46 @@ TEST(EngineSamplesInto, AnotherArraysRowsGetTheSameSamplesAndNothingElseChanges)
     }
 }
 
+// A pass whose statistics nobody reads (a malt step) samples the same numbers, leaves the
+// statistics as Setup made them and still credits every phase, so progress learning keeps its
+// phase marks.
+TEST(EngineWithoutInputStatistics, SamplesTheSameNumbersAndCreditsEveryPhase) {
+    struct Pass {
+        std::vector<double> samples, means, deviations;
+        double percentDone = 0;
+        int marks = 0;
+    };
+    const auto run = [](bool statistics) {
+        ManualClock clock;
+        TRandom random(11);
+        TRiskSimulation engine(1, clock, random);
+        engine.Setup(6, 1000, 1);
+        engine.SamplingMethod = 1;
+        engine.InputStatistics = statistics;
+        for (int k = 0; k < 6; ++k)
+            engine.getTriangle(k).SetValue(k, k + 2, 3 * k + 5);
+        engine.setCorrelation(1, 2, 0.6);
+        engine.setCorrelation(4, 6, -0.3);
+        engine.CalcInput();
+        Pass pass;
+        for (int i = 1; i <= 6; ++i)
+            pass.samples.insert(pass.samples.end(), engine.X[i] + 1, engine.X[i] + 1001);
+        pass.means = engine.XMean;
+        pass.deviations = engine.XSD;
+        pass.percentDone = engine.PercentDone;
+        pass.marks = engine.Learner().Marks();
+        return pass;
+    };
+    const Pass with = run(true);
+    const Pass without = run(false);
+    EXPECT_EQ(without.samples, with.samples);
+    EXPECT_NEAR(without.percentDone, with.percentDone, 1e-12); // one step against Count steps
+    EXPECT_EQ(without.marks, with.marks);
+    EXPECT_EQ(without.means, std::vector<double>(7, 0.0));
+    EXPECT_EQ(without.deviations, std::vector<double>(7, 0.0));
+    EXPECT_GT(with.means[6], 0.0);
+}
+
 TEST_F(Engine, SamplingIntoAnArrayTooSmallIsRefusedBeforeAnythingChanges) {
     TMatrix samples(4, 101);
     engine.Setup(2, 10, 1);
