@@ -482,7 +482,7 @@ void KeepScenarioRisk(const TRiskSimulation& engine, int fields, bool keepFieldS
         yields.push_back(engine.X[p] + 1);
         prices.push_back(engine.X[fields + p] + 1);
     }
-    risk = ScenarioRisk(yields, prices, engine.Y[kGMRow] + 1, engine.N());
+    risk.Keep(yields, prices, engine.Y[kGMRow] + 1, engine.N());
 }
 
 void RequireRunnable(const RunInputs& inputs, TRiskSimulation& mainEngine,

@@ -7,18 +7,23 @@ namespace tillwise {
 
 ScenarioRisk::ScenarioRisk(const std::vector<const double*>& yields,
                            const std::vector<const double*>& prices, const double* grossMargins,
-                           int count)
-    : fields_(static_cast<int>(yields.size())), grossMargins_(grossMargins, grossMargins + count) {
+                           int count) {
+    Keep(yields, prices, grossMargins, count);
+}
+
+void ScenarioRisk::Keep(const std::vector<const double*>& yields,
+                        const std::vector<const double*>& prices, const double* grossMargins,
+                        int count) {
     if (yields.size() != prices.size())
         throw std::invalid_argument("every field needs its yield and its price samples");
-    const auto n = static_cast<std::size_t>(count);
-    samples_.resize(2 * yields.size() * n);
-    for (std::size_t p = 0; p < yields.size(); ++p) {
-        std::copy(yields[p], yields[p] + count,
-                  samples_.begin() + static_cast<std::ptrdiff_t>(p * n));
-        std::copy(prices[p], prices[p] + count,
-                  samples_.begin() + static_cast<std::ptrdiff_t>((yields.size() + p) * n));
-    }
+    fields_ = static_cast<int>(yields.size());
+    grossMargins_.assign(grossMargins, grossMargins + count);
+    samples_.clear(); // rows are appended: no zeros written first
+    samples_.reserve(2 * yields.size() * static_cast<std::size_t>(count));
+    for (const std::vector<const double*>* rows : {&yields, &prices})
+        for (const double* row : *rows)
+            samples_.insert(samples_.end(), row, row + count);
+    drivers_.reset();
 }
 
 const RiskDrivers& ScenarioRisk::Drivers(TWorkPool* pool) const {

@@ -20,6 +20,11 @@ public:
     // the farm gross margin of each iteration, copied.
     ScenarioRisk(const std::vector<const double*>& yields, const std::vector<const double*>& prices,
                  const double* grossMargins, int count);
+    // The same for a new run of the scenario: the copies replace the kept ones in the memory they
+    // had (a run keeps about 5 MB; fresh memory would first be zeroed and then written), and the
+    // drivers are ranked again when next asked for.
+    void Keep(const std::vector<const double*>& yields, const std::vector<const double*>& prices,
+              const double* grossMargins, int count);
 
     bool Ran() const { return !grossMargins_.empty(); }
     const std::vector<double>& GrossMargins() const { return grossMargins_; }

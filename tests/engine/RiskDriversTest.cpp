@@ -357,6 +357,14 @@ TEST(RiskDriversOfARun, KeptForTheScenarioAndLeftAloneByARefusedRun) {
     inputs.fields[0].YieldLow.reset();
     ASSERT_TRUE(context.Run(inputs).Refused());
     EXPECT_EQ(context.Summaries().Risk[2].GrossMargins(), before);
+
+    // A new run of the scenario ranks its own samples, not the ones kept before: now the third
+    // field's price (list position 2) spreads most.
+    inputs.fields = {WideField(1, 9, 9, 11), WideField(2, 20, 9, 10), WideField(3, 2, 1, 40)};
+    ASSERT_FALSE(context.Run(inputs).Refused());
+    ASSERT_EQ(risk.Drivers().ranked.size(), 6u);
+    EXPECT_EQ(risk.Drivers().ranked[0].field, 2);
+    EXPECT_EQ(risk.Drivers().ranked[0].input, DriverInput::Price);
 }
 
 // A caller that never asks for drivers keeps no field samples, and the same gross margins.
