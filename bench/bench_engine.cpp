@@ -2,7 +2,11 @@
 // pass with its input statistics, five output rows filled from the samples, and CalcY.
 
 #include "engine/Clock.h"
+#include "engine/DeviateBlocks.h"
 #include "engine/RiskSimulation.h"
+#include "engine/WorkPool.h"
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -67,5 +71,30 @@ void EngineRun(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(EngineRun)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The normal scores of a run of 32 fields and 10 000 iterations (640 000) from one stream: in
+// order on the calling thread (argument 0), or in blocks on a pool of 1 or 2 threads.
+void DrawScores(benchmark::State& state) {
+    constexpr long kScores = 2L * kFields * 10000;
+    const int threads = static_cast<int>(state.range(0));
+    TRandom random(12345);
+    std::vector<double> inOrder(kScores);
+    TWorkPool pool(threads);
+    DeviateBlocks blocks;
+    for (auto _ : state) {
+        if (threads == 0)
+            random.NormalDeviates(inOrder.data(), static_cast<int>(kScores));
+        else
+            blocks.Draw(random, kScores, pool);
+        benchmark::DoNotOptimize(inOrder.data());
+    }
+}
+BENCHMARK(DrawScores)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace tillwise {
 
@@ -72,6 +74,150 @@ PolarDeviatesFunction ChoosePolarDeviates() {
 
 double TRandom::PolarDeviate(double u1, double s) {
     return static_cast<float>(u1 * std::sqrt(-2.0 * vec::Log(s) / s));
+}
+
+void TRandom::PolarDeviates(double* firsts, double* squares, int count, double* deviates) {
+    static const PolarDeviatesFunction polarDeviates = ChoosePolarDeviates();
+    // Lanes past the end compute a harmless deviate of s = 1/2.
+    const int lanes = (count + vec::kLanes - 1) / vec::kLanes * vec::kLanes;
+    for (int k = count; k < lanes; ++k) {
+        firsts[k] = 0.0;
+        squares[k] = 0.5;
+    }
+    polarDeviates(firsts, squares, lanes, deviates);
+}
+
+int TRandom::AcceptedPairs(int pairs, double* firsts, double* squares) {
+    int accepted = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double u1 = SymmetricUniform();
+        const double u2 = SymmetricUniform();
+        const double s = u1 * u1 + u2 * u2;
+        firsts[accepted] = u1;
+        squares[accepted] = s;
+        accepted += Accepted(s) ? 1 : 0;
+    }
+    return accepted;
+}
+
+void TRandom::SkipDeviates(long count) {
+    for (long accepted = 0; accepted < count;) {
+        const double u1 = SymmetricUniform();
+        const double u2 = SymmetricUniform();
+        accepted += Accepted(u1 * u1 + u2 * u2) ? 1 : 0;
+    }
+}
+
+namespace {
+
+// Polynomials over GF(2) of degree below 512, bit k of word k / 64 the coefficient of x^k.
+using Bits = std::array<std::uint64_t, 8>;
+
+bool BitOf(const Bits& p, int k) {
+    return (p[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1u;
+}
+void FlipBit(Bits& p, int k) {
+    p[static_cast<std::size_t>(k / 64)] ^= std::uint64_t{1} << (k % 64);
+}
+// p ^= q * x^shift (the terms of q * x^shift of degree 512 or more are dropped; none arise here).
+void AddShifted(Bits& p, const Bits& q, int shift) {
+    for (int k = 0; k + shift < 512; ++k)
+        if (BitOf(q, k))
+            FlipBit(p, k + shift);
+}
+
+// The characteristic polynomial of the generator's transition (degree 256), found by
+// Berlekamp-Massey from 512 bits of one state bit: the transition's polynomial is primitive, so
+// the shortest recurrence of any bit that is not always 0 is the whole polynomial.
+const Bits& CharacteristicPolynomial() {
+    static const Bits polynomial = [] {
+        constexpr int kBits = 512;
+        TRandom generator(1);
+        bool sequence[kBits];
+        for (bool& bit : sequence) {
+            bit = generator.GetState()[0] & 1u;
+            generator.Next();
+        }
+        Bits c{}, b{};
+        c[0] = b[0] = 1; // C(x) = B(x) = 1
+        int length = 0, m = 1;
+        for (int n = 0; n < kBits; ++n) {
+            bool discrepancy = sequence[n];
+            for (int i = 1; i <= length; ++i)
+                discrepancy ^= BitOf(c, i) && sequence[n - i];
+            if (!discrepancy) {
+                ++m;
+            } else if (2 * length <= n) {
+                const Bits previous = c;
+                AddShifted(c, b, m);
+                length = n + 1 - length;
+                b = previous;
+                m = 1;
+            } else {
+                AddShifted(c, b, m);
+                ++m;
+            }
+        }
+        if (length != 256)
+            throw std::logic_error("the generator's recurrence has degree " +
+                                   std::to_string(length) + ", not 256");
+        // The characteristic polynomial is C's reciprocal: x^256 C(1/x).
+        Bits p{};
+        for (int k = 0; k <= 256; ++k)
+            if (BitOf(c, 256 - k))
+                FlipBit(p, k);
+        return p;
+    }();
+    return polynomial;
+}
+
+// a * b mod the characteristic polynomial, for a and b of degree below 256.
+Bits MultiplyModulo(const Bits& a, const Bits& b) {
+    const Bits& p = CharacteristicPolynomial();
+    Bits product{};
+    for (int k = 255; k >= 0; --k) {
+        // product = product * x mod p
+        const bool carry = BitOf(product, 255);
+        for (int w = 3; w > 0; --w)
+            product[static_cast<std::size_t>(w)] = (product[static_cast<std::size_t>(w)] << 1) |
+                                                   (product[static_cast<std::size_t>(w - 1)] >> 63);
+        product[0] <<= 1;
+        if (carry)
+            for (int w = 0; w < 4; ++w)
+                product[static_cast<std::size_t>(w)] ^= p[static_cast<std::size_t>(w)];
+        if (BitOf(b, k))
+            for (int w = 0; w < 4; ++w)
+                product[static_cast<std::size_t>(w)] ^= a[static_cast<std::size_t>(w)];
+    }
+    return product;
+}
+
+} // namespace
+
+// x^steps mod the characteristic polynomial: the transition taken `steps` times is that
+// polynomial of the transition.
+TRandom::Polynomial TRandom::JumpPolynomial(std::uint64_t steps) {
+    Bits result{}, x{};
+    result[0] = 1;
+    x[0] = 2;
+    for (int bit = 63; bit >= 0; --bit) {
+        result = MultiplyModulo(result, result);
+        if ((steps >> bit) & 1u)
+            result = MultiplyModulo(result, x);
+    }
+    return {result[0], result[1], result[2], result[3]};
+}
+
+void TRandom::Jump(const Polynomial& polynomial) {
+    std::uint64_t jumped[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 256; ++k) {
+        if ((polynomial[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1u)
+            for (int w = 0; w < 4; ++w)
+                jumped[w] ^= state_[w];
+        Next();
+    }
+    for (int w = 0; w < 4; ++w)
+        state_[w] = jumped[w];
 }
 
 void TRandom::NormalDeviates(double* values, int count) {

@@ -5,6 +5,7 @@
 
 #include "engine/Clock.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +39,31 @@ public:
     // NormalDeviate, but produced a batch at a time so that the unpredictable accept-or-retry
     // decision does not stall the logarithms and square roots.
     void NormalDeviates(double* values, int count);
+
+    // The polar method's pairs one by one: draws `pairs` pairs of uniforms and keeps the first
+    // uniform and the sum of squares of each accepted pair, in order, in firsts and squares;
+    // returns how many were accepted. A pair always takes two numbers of the stream, accepted
+    // or not, so the pairs of a stretch of the stream give its deviates wherever it starts.
+    int AcceptedPairs(int pairs, double* firsts, double* squares);
+    // Draws pairs until `count` are accepted, as NormalDeviates would, without the deviates.
+    void SkipDeviates(long count);
+    // The deviates of `count` accepted pairs, as NormalDeviate gives them. firsts, squares and
+    // deviates must have room for count rounded up to a multiple of 4.
+    static void PolarDeviates(double* firsts, double* squares, int count, double* deviates);
+
+    // The generator's state, so that a stream can be taken up at another place.
+    using State = std::array<std::uint64_t, 4>;
+    State GetState() const { return {state_[0], state_[1], state_[2], state_[3]}; }
+    void SetState(const State& state) {
+        for (int k = 0; k < 4; ++k)
+            state_[k] = state[k];
+    }
+
+    // Jumps `steps` numbers ahead, as `steps` calls of Next would, in about 256 steps. A jump
+    // polynomial is computed once for a distance (JumpPolynomial) and used for any state.
+    using Polynomial = std::array<std::uint64_t, 4>;
+    static Polynomial JumpPolynomial(std::uint64_t steps);
+    void Jump(const Polynomial& polynomial);
 
     std::uint64_t Next() {
         const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;

@@ -180,18 +180,20 @@ void TRiskSimulation::TriRandom() {
     CholeskyBlock(XR0, 1, h, L2);
     CholeskyBlock(XR0, h + 1, count_, L2);
 
-    // The random stream is drawn in row order on the calling thread, so a seed gives the same
-    // deviates whatever the threads. The yield block is correlated while the price rows are drawn,
-    // then the price block's iterations are shared out.
-    DrawRows(1, h);
-    pool_->Both([&] { CorrelateChunks(1, h, 0, CorrelationChunks(n_)); },
-                [&] { DrawRows(h + 1, count_); });
+    // Every score is drawn first, on every thread, as one ordered stream (DeviateBlocks), so a
+    // seed gives the same scores whatever the threads; then each thread correlates and
+    // transforms both blocks over its share of the iterations.
+    deviates_.Draw(random_, static_cast<long>(count_) * n_, *pool_);
+    for (int i = 1; i <= count_; ++i)
+        Step(GetSmartShare() / count_);
     AddSmartTick();
 
     const int chunks = CorrelationChunks(n_);
     const int parts = std::min(pool_->Threads(), chunks);
     pool_->ForEach(parts, [&](int part) {
-        CorrelateChunks(h + 1, count_, chunks * part / parts, chunks * (part + 1) / parts);
+        const int firstChunk = chunks * part / parts, lastChunk = chunks * (part + 1) / parts;
+        CorrelateChunks(1, h, firstChunk, lastChunk);
+        CorrelateChunks(h + 1, count_, firstChunk, lastChunk);
     });
     if (h >= 1)
         StepCorrelatedBlock();
@@ -209,13 +211,6 @@ void TRiskSimulation::TriRandom() {
 void TRiskSimulation::SkipPhase() {
     Step(GetSmartShare());
     AddSmartTick();
-}
-
-void TRiskSimulation::DrawRows(int first, int last) {
-    for (int i = first; i <= last; ++i) {
-        random_.NormalDeviates(X[i] + 1, n_);
-        Step(GetSmartShare() / count_);
-    }
 }
 
 namespace {
@@ -303,12 +298,11 @@ CorrelateAndTransformFunction ChooseCorrelateAndTransform() {
 } // namespace
 
 // Turns the independent scores of variables first..last into correlated ones and those into
-// values of each variable's triangle. Iterations are taken a chunk at a time: the chunk's scores
-// are copied out first (so all of them are read before any is overwritten), then each variable's
-// correlated scores for the whole chunk are summed term by term in the same order as one
-// iteration at a time would, which gives the same numbers while the additions of different
-// iterations run side by side. Chunks touch disjoint iterations, so any of them can be worked
-// on any thread.
+// values of each variable's triangle in X. Iterations are taken a chunk at a time: the chunk's
+// scores are copied out first, then each variable's correlated scores for the whole chunk are
+// summed term by term in the same order as one iteration at a time would, which gives the same
+// numbers while the additions of different iterations run side by side. Chunks touch disjoint
+// iterations, so any of them can be worked on any thread.
 void TRiskSimulation::CorrelateChunks(int first, int last, int firstChunk, int lastChunk) {
     if (first > last)
         return;
@@ -324,8 +318,8 @@ void TRiskSimulation::CorrelateChunks(int first, int last, int firstChunk, int l
         const int j0 = 1 + chunk * kChunk;
         const int length = std::min(kChunk, n_ - j0 + 1);
         for (int k = 0; k < size; ++k)
-            std::copy(X[first + k] + j0, X[first + k] + j0 + length,
-                      scores.data() + static_cast<std::size_t>(k) * kChunk);
+            deviates_.Copy(static_cast<long>(first + k - 1) * n_ + j0 - 1, length,
+                           scores.data() + static_cast<std::size_t>(k) * kChunk);
         for (int k = 0; k < size; ++k) {
             // The nonzero factor entries of row k: uncorrelated pairs and dependent rows add
             // nothing.

@@ -7,6 +7,7 @@
 // Every vector and matrix is indexed from 1; element 0 exists, is never written and stays 0.
 
 #include "engine/Clock.h"
+#include "engine/DeviateBlocks.h"
 #include "engine/Matrix.h"
 #include "engine/NearestCorrelation.h"
 #include "engine/Progress.h"
@@ -129,10 +130,8 @@ public:
 private:
     // Setup's work; with samples, X is a view of them (SetupInto).
     void Prepare(int count, int n, int nO, TMatrix* samples, int firstColumn);
-    // Rows first..last of X from the random stream, in row order.
-    void DrawRows(int first, int last);
-    // Correlates and transforms variables first..last over the iterations of chunks
-    // firstChunk..lastChunk - 1 of 100 iterations each; no progress.
+    // Correlates the drawn scores of variables first..last and transforms them into X over the
+    // iterations of chunks firstChunk..lastChunk - 1 of 100 iterations each; no progress.
     void CorrelateChunks(int first, int last, int firstChunk, int lastChunk);
     // The progress of correlating one block, credited once the block is done.
     void StepCorrelatedBlock();
@@ -152,6 +151,9 @@ private:
     // panel, and the four-lane running sums of every pair of rows.
     std::vector<double> centred_;
     std::vector<double> laneSums_;
+    // The independent normal scores of the sampling pass: variable i's score in iteration j is
+    // deviate (i - 1) * N + j - 1, so the stream gives the variables their scores in order.
+    DeviateBlocks deviates_;
 };
 
 // The colour of a fraction f in [0, 1] along the visible spectrum (violet to red), as 0x00BBGGRR;

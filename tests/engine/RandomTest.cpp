@@ -1,7 +1,9 @@
 #include "engine/Random.h"
 #include "engine/Clock.h"
 #include "engine/CorrelatedSampling.h"
+#include "engine/DeviateBlocks.h"
 #include "engine/SampleChecks.h"
+#include "engine/WorkPool.h"
 #include "testsupport/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,42 @@ TEST(Random, SuccessiveNormalDeviatesAreUncorrelated) {
     const std::vector<double> current(sample.begin(), sample.end() - 1);
     const std::vector<double> next(sample.begin() + 1, sample.end());
     EXPECT_NEAR(testing::PearsonCorrelation(current, next), 0.0, 4 / std::sqrt(40000.0));
+}
+
+TEST(Random, AJumpLandsWhereThatManyStepsWould) {
+    for (const std::uint64_t steps : {0ull, 1ull, 2ull, 255ull, 256ull, 16384ull, 1000003ull}) {
+        TRandom stepped(42), jumped(42);
+        for (std::uint64_t k = 0; k < steps; ++k)
+            stepped.Next();
+        jumped.Jump(TRandom::JumpPolynomial(steps));
+        EXPECT_EQ(jumped.GetState(), stepped.GetState()) << steps;
+    }
+}
+
+// Drawn in blocks on any number of threads, the deviates are those of the stream drawn in order,
+// and the generator goes on from the same place; copies may start and end anywhere, across the
+// blocks' ends.
+TEST(DeviateBlocks, GiveTheStreamsDeviatesInOrderOnAnyNumberOfThreads) {
+    for (const int threads : {1, 2, 3}) {
+        TWorkPool pool(threads);
+        DeviateBlocks blocks;
+        // A few numbers, the most drawn in order, one more, and many blocks; drawn one after
+        // another, so a draw reuses the memory of a larger one before it.
+        for (const long count : {100L, 8192L, 8193L, 200000L, 30000L}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count));
+            TRandom inOrder(9), inBlocks(9);
+            std::vector<double> expected(static_cast<std::size_t>(count));
+            inOrder.NormalDeviates(expected.data(), static_cast<int>(count));
+            blocks.Draw(inBlocks, count, pool);
+            ASSERT_EQ(blocks.Count(), count);
+            std::vector<double> copied(static_cast<std::size_t>(count));
+            for (long first = 0; first < count; first += 997)
+                blocks.Copy(first, static_cast<int>(std::min(997L, count - first)),
+                            copied.data() + first);
+            EXPECT_EQ(copied, expected);
+            EXPECT_EQ(inBlocks.GetState(), inOrder.GetState());
+        }
+    }
 }
 
 } // namespace
