@@ -5,6 +5,8 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -16,10 +18,14 @@ namespace tillwise {
 
 namespace {
 
-// Buckets of the rank pass per value: most values get a bucket of their own.
-constexpr int kBucketsPerValue = 4;
+// A value's key is its position between the lowest and the highest value in two digits of this
+// many bits, so that most values of a run's sample have a position of their own.
+constexpr int kDigitBits = 11;
+constexpr int kDigitValues = 1 << kDigitBits;
+constexpr double kHighestPosition = (1 << (2 * kDigitBits)) - 1;
 
-// A bucket holding more values than this is sorted by std::sort instead of by insertion.
+// A group of values sharing a position larger than this is sorted by std::sort instead of by
+// insertion.
 constexpr int kInsertionSortLimit = 24;
 
 // The iterations are split into this many parts for the linear fit's sums, whatever the number
@@ -40,35 +46,117 @@ void RunParts(TWorkPool* pool, int parts, const std::function<void(int)>& task) 
         task(part);
 }
 
+// The loops below take four values per step, each of four sums taking its own quarter (side by
+// side, so the processor need not wait for one addition before the next), then add the four and
+// the remaining values in a fixed order: the same bits whatever the processor.
+constexpr int kLanes = 4;
+
+double LaneSum(const double (&lanes)[kLanes]) {
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+double Sum(const double* values, int count) {
+    double sum[kLanes] = {};
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane)
+            sum[lane] += values[j + lane];
+    double total = LaneSum(sum);
+    for (; j < count; ++j)
+        total += values[j];
+    return total;
+}
+
+// The sum of the squared differences of values from `centre`.
+double Squares(const double* values, int count, double centre) {
+    double sum[kLanes] = {};
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const double d = values[j + lane] - centre;
+            sum[lane] += d * d;
+        }
+    double total = LaneSum(sum);
+    for (; j < count; ++j)
+        total += (values[j] - centre) * (values[j] - centre);
+    return total;
+}
+
+// The sum of (a - centre) * b.
+double CrossSum(const double* a, double centre, const double* b, int count) {
+    double sum[kLanes] = {};
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane)
+            sum[lane] += (a[j + lane] - centre) * b[j + lane];
+    double total = LaneSum(sum);
+    for (; j < count; ++j)
+        total += (a[j] - centre) * b[j];
+    return total;
+}
+
 // Writes values minus their mean, scaled to unit length, into `scores` (in single precision:
 // enough for the linear fit's sums) and returns their correlation with `other`, standardised the
 // same way. Returns no value, with `scores` all 0, for values that never vary.
 std::optional<double> Standardise(const double* values, int count, const double* other,
                                   float* scores) {
-    double mean = 0;
-    for (int j = 0; j < count; ++j)
-        mean += values[j];
-    mean /= count;
-    double squares = 0;
-    for (int j = 0; j < count; ++j)
-        squares += (values[j] - mean) * (values[j] - mean);
+    const double mean = Sum(values, count) / count;
+    const double squares = Squares(values, count, mean);
     if (!(squares > 0)) {
         std::fill(scores, scores + count, 0.0f);
         return std::nullopt;
     }
     const double scale = 1.0 / std::sqrt(squares);
-    double product = 0;
-    for (int j = 0; j < count; ++j) {
+    double product[kLanes] = {};
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const double score = (values[j + lane] - mean) * scale;
+            scores[j + lane] = static_cast<float>(score);
+            product[lane] += score * other[j + lane];
+        }
+    double total = LaneSum(product);
+    for (; j < count; ++j) {
         const double score = (values[j] - mean) * scale;
         scores[j] = static_cast<float>(score);
-        product += score * other[j];
+        total += score * other[j];
     }
-    return product;
+    return total;
 }
 
-// The ranks of the values of one crowded bucket, positions first.. of the ascending order:
-// sorted by value, ties taking the mean of the ranks they span.
-void RankCrowdedBucket(const double* values, int* members, int size, int first, double* ranks) {
+struct Range {
+    double low, high;
+};
+
+// The lowest and the highest value. Throws std::invalid_argument for a value that is infinite or
+// no number.
+Range FiniteRange(const double* values, int count) {
+    double low[kLanes], high[kLanes], spoiled[kLanes] = {};
+    std::fill(low, low + kLanes, values[0]);
+    std::fill(high, high + kLanes, values[0]);
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const double v = values[j + lane];
+            spoiled[lane] += v - v; // no number once a value is infinite or no number
+            low[lane] = v < low[lane] ? v : low[lane];
+            high[lane] = v > high[lane] ? v : high[lane];
+        }
+    for (; j < count; ++j) {
+        spoiled[0] += values[j] - values[j];
+        low[0] = values[j] < low[0] ? values[j] : low[0];
+        high[0] = values[j] > high[0] ? values[j] : high[0];
+    }
+    const double spoilt = (spoiled[0] + spoiled[1]) + (spoiled[2] + spoiled[3]);
+    if (!(spoilt == 0))
+        throw std::invalid_argument("only finite values can be ranked");
+    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+}
+
+// The ranks of values sharing one position, positions first.. of the ascending order: sorted by
+// value, ties taking the mean of the ranks they span.
+void RankSharedPosition(const double* values, int* members, int size, int first, double* ranks) {
     const auto before = [values](int a, int b) { return values[a] < values[b]; };
     if (size > kInsertionSortLimit) {
         std::sort(members, members + size, before);
@@ -92,6 +180,66 @@ void RankCrowdedBucket(const double* values, int* members, int size, int first, 
     }
 }
 
+// Ranks the values (low < high) by their position between low and high: a key holds the
+// position in its high bits and the value's index in its low `indexBits` bits. The position never
+// decreases as the value grows, so once the keys are sorted the values are in order except among
+// values of one position. Two stable passes of a radix sort, one per half of the position, sort
+// the keys; a value alone at its position then has its place in the order as its rank, and
+// values sharing a position are ranked among themselves.
+template <typename Key>
+void RankByPosition(const double* values, int count, Range range, int indexBits,
+                    std::vector<Key>& keyStore, std::vector<Key>& sortedStore,
+                    std::vector<int>& members, double* ranks) {
+    const int positionBits = std::min(2 * kDigitBits, int(8 * sizeof(Key)) - indexBits);
+    const int lowBits = positionBits / 2;
+    const Key lowMask = (Key{1} << lowBits) - 1;
+    const double highest = double((Key{1} << positionBits) - 1);
+    const auto n = static_cast<std::size_t>(count);
+    keyStore.resize(n);
+    sortedStore.resize(n);
+    Key* keys = keyStore.data();
+    Key* sorted = sortedStore.data();
+    // A span too wide or too narrow to scale (values near the ends of the doubles) gives every
+    // value position 0, and the values are then sorted among themselves.
+    const double span = range.high - range.low;
+    const double scale = highest / span;
+    const bool scalable = std::isfinite(span) && std::isfinite(scale);
+    std::array<int, kDigitValues> lowStart{}, highStart{};
+    for (int j = 0; j < count; ++j) {
+        const auto position =
+            scalable ? static_cast<Key>(std::min((values[j] - range.low) * scale, highest)) : 0;
+        keys[j] = position << indexBits | static_cast<Key>(j);
+        ++lowStart[position & lowMask];
+        ++highStart[position >> lowBits];
+    }
+    int lowSum = 0, highSum = 0;
+    for (std::size_t d = 0; d < kDigitValues; ++d) {
+        lowSum += std::exchange(lowStart[d], lowSum);
+        highSum += std::exchange(highStart[d], highSum);
+    }
+    for (int j = 0; j < count; ++j)
+        sorted[lowStart[(keys[j] >> indexBits) & lowMask]++] = keys[j];
+    for (int j = 0; j < count; ++j)
+        keys[highStart[sorted[j] >> (indexBits + lowBits)]++] = sorted[j];
+
+    const Key indexMask = (Key{1} << indexBits) - 1;
+    for (int i = 0; i < count;) {
+        const Key position = keys[i] >> indexBits;
+        int end = i + 1;
+        while (end < count && keys[end] >> indexBits == position)
+            ++end;
+        if (end == i + 1) {
+            ranks[keys[i] & indexMask] = i + 1;
+        } else {
+            members.resize(static_cast<std::size_t>(end - i));
+            for (int k = i; k < end; ++k)
+                members[static_cast<std::size_t>(k - i)] = static_cast<int>(keys[k] & indexMask);
+            RankSharedPosition(values, members.data(), end - i, i, ranks);
+        }
+        i = end;
+    }
+}
+
 } // namespace
 
 const char* DriverInputName(DriverInput input) {
@@ -101,60 +249,19 @@ const char* DriverInputName(DriverInput input) {
 void AverageRanks(const double* values, int count, double* ranks, RankScratch& scratch) {
     if (count <= 0)
         return;
-    double low = values[0], high = values[0], spoiled = 0;
-    for (int j = 0; j < count; ++j) {
-        spoiled += values[j] - values[j]; // no number once a value is infinite or no number
-        low = values[j] < low ? values[j] : low;
-        high = values[j] > high ? values[j] : high;
-    }
-    if (spoiled != 0 || std::isnan(spoiled))
-        throw std::invalid_argument("only finite values can be ranked");
-    if (!(high > low)) {
+    const Range range = FiniteRange(values, count);
+    if (!(range.high > range.low)) {
         std::fill(ranks, ranks + count, (count + 1) / 2.0);
         return;
     }
-    // Buckets by position between the lowest and the highest value, in ascending order, a few
-    // per value so that most values have a bucket of their own: such a value's rank is the
-    // number of values in the buckets below it, plus 1. Equal values share a bucket.
-    const int buckets = kBucketsPerValue * count;
-    const double scale = buckets / (high - low);
-    const auto n = static_cast<std::size_t>(count);
-    scratch.bucket.resize(n);
-    scratch.start.assign(static_cast<std::size_t>(buckets) + 1, 0);
-    scratch.crowded.clear();
-    int* bucket = scratch.bucket.data();
-    int* start = scratch.start.data();
-    for (int j = 0; j < count; ++j) {
-        const int b = std::min(static_cast<int>((values[j] - low) * scale), buckets - 1);
-        bucket[j] = b;
-        ++start[b + 1];
-    }
-    for (int b = 0; b < buckets; ++b)
-        start[b + 1] += start[b];
-    for (int j = 0; j < count; ++j) {
-        const int b = bucket[j];
-        ranks[j] = start[b] + 1;
-        if (start[b + 1] - start[b] > 1)
-            scratch.crowded.push_back(j);
-    }
-    if (scratch.crowded.empty())
-        return;
-    // The values of the crowded buckets, gathered by bucket at their buckets' places in the
-    // ascending order, then ranked among themselves. A bucket's cursor ends at the next bucket's
-    // start, and is set to -1 once the bucket is ranked.
-    scratch.members.resize(n);
-    scratch.cursor.assign(scratch.start.begin(), scratch.start.end());
-    int* members = scratch.members.data();
-    int* cursor = scratch.cursor.data();
-    for (const int j : scratch.crowded)
-        members[cursor[bucket[j]]++] = j;
-    for (const int j : scratch.crowded) {
-        const int b = bucket[j];
-        if (cursor[b] < 0)
-            continue;
-        RankCrowdedBucket(values, members + start[b], start[b + 1] - start[b], start[b], ranks);
-        cursor[b] = -1;
-    }
+    // Keys of 32 bits while they leave at least 16 bits for the position, else of 64.
+    const int indexBits = std::max(1, int(std::bit_width(static_cast<unsigned>(count - 1))));
+    if (indexBits <= 16)
+        RankByPosition(values, count, range, indexBits, scratch.keys32, scratch.sorted32,
+                       scratch.members, ranks);
+    else
+        RankByPosition(values, count, range, 32, scratch.keys, scratch.sorted, scratch.members,
+                       ranks);
 }
 
 RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
@@ -176,18 +283,12 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
     std::vector<double> marginRanks(n), marginScores(n, 0.0);
     AverageRanks(margin, count, marginRanks.data(), scratch);
     const double middle = (count + 1) / 2.0;
-    double marginRankSquares = 0;
-    for (double& r : marginRanks) {
+    for (double& r : marginRanks)
         r -= middle;
-        marginRankSquares += r * r;
-    }
+    const double marginRankSquares = Squares(marginRanks.data(), count, 0.0);
     {
-        double mean = 0, squares = 0;
-        for (int j = 0; j < count; ++j)
-            mean += margin[j];
-        mean /= count;
-        for (int j = 0; j < count; ++j)
-            squares += (margin[j] - mean) * (margin[j] - mean);
+        const double mean = Sum(margin, count) / count;
+        const double squares = Squares(margin, count, mean);
         if (squares > 0)
             for (int j = 0; j < count; ++j)
                 marginScores[static_cast<std::size_t>(j)] = (margin[j] - mean) / std::sqrt(squares);
@@ -216,12 +317,8 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
             if (!(marginRankSquares > 0))
                 continue;
             AverageRanks(input(i), count, ranks.data(), own);
-            double cross = 0, rankSquares = 0;
-            for (std::size_t j = 0; j < n; ++j) {
-                const double rank = ranks[j] - middle;
-                cross += rank * marginRanks[j];
-                rankSquares += rank * rank;
-            }
+            const double cross = CrossSum(ranks.data(), middle, marginRanks.data(), count);
+            const double rankSquares = Squares(ranks.data(), count, middle);
             d.rankCorrelation =
                 std::clamp(cross / std::sqrt(rankSquares * marginRankSquares), -1.0, 1.0);
         }

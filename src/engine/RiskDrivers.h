@@ -50,7 +50,9 @@ std::vector<RiskDriver> TopDrivers(const RiskDrivers& drivers, std::size_t limit
 // spread-out samples of a run. scratch is reused between calls. Throws std::invalid_argument for
 // a value that is infinite or no number.
 struct RankScratch {
-    std::vector<int> bucket, start, cursor, crowded, members;
+    std::vector<std::uint32_t> keys32, sorted32;
+    std::vector<std::uint64_t> keys, sorted;
+    std::vector<int> members;
 };
 void AverageRanks(const double* values, int count, double* ranks, RankScratch& scratch);
 

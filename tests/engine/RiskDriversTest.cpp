@@ -65,7 +65,7 @@ RiskDrivers Rank(const Samples& s, const std::vector<double>& margin, TWorkPool*
     return RankRiskDrivers(s.YieldRows(), s.PriceRows(), margin.data(), kCount, pool);
 }
 
-// Ranks by sorting, ties by the mean of their positions: the reference for the bucket pass.
+// Ranks by sorting, ties by the mean of their positions: the reference for the radix pass.
 std::vector<double> ReferenceRanks(const std::vector<double>& values) {
     std::vector<int> order(values.size());
     std::iota(order.begin(), order.end(), 0);
@@ -116,11 +116,23 @@ TEST(AverageRanks, MatchesSortingWhateverTheShapeOfTheSample) {
         // Many ties.
         rounded[j] = std::round(normal(engine) * 3);
     }
+    // The ends of the doubles: a span that overflows when taken whole, and one too small to
+    // scale (subnormal values a few units apart).
+    std::vector<double> huge(kCount), tiny(kCount);
+    for (int j = 0; j < kCount; ++j) {
+        huge[j] = j == 3 ? -1.7e308 : j == 7 ? 1.7e308 : normal(engine) * 1e307;
+        tiny[j] = std::numeric_limits<double>::denorm_min() * (j % 5);
+    }
+    // A sample longer than 65 536 values, whose indexes no longer leave half of a 32-bit key
+    // to the values' order.
+    std::vector<double> longer(70001);
+    for (double& v : longer)
+        v = std::round(normal(engine) * 1000);
     RankScratch scratch;
-    for (const auto* values : {&smooth, &lumpy, &rounded}) {
+    for (const auto* values : {&smooth, &lumpy, &rounded, &huge, &tiny, &longer}) {
         std::vector<double> ranks(values->size());
-        AverageRanks(values->data(), kCount, ranks.data(), scratch);
-        EXPECT_EQ(ranks, ReferenceRanks(*values));
+        AverageRanks(values->data(), static_cast<int>(values->size()), ranks.data(), scratch);
+        EXPECT_EQ(ranks, ReferenceRanks(*values)) << "first value " << (*values)[0];
     }
 }
 
