@@ -2,6 +2,8 @@
 
 #include "data/Conversions.h"
 #include "data/NumberFormat.h"
+#include "engine/InstructionSet.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +12,66 @@
 
 namespace tillwise {
 
-double CertaintyEquivalent(std::span<const double> margins, double absoluteAversion) {
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// e^y - 1 for y <= 0, four at a time: by its Taylor series near 0, where e^y - 1 would lose the
+// digits of a small y, else from the engine's exponential (then |e^y - 1| > 0.29, and the
+// subtraction loses nothing that matters). The series goes to degree 14: for |y| below ln 2 / 2
+// its first omitted term is below 1e-19 of the result.
+[[gnu::always_inline]] inline vec::Doubles ExpMinusOneLanes(vec::Doubles y) {
+    constexpr double kSeriesLimit = 0.34657359027997264; // ln 2 / 2
+    vec::Doubles series = vec::Broadcast(vec::detail::InverseFactorial(14));
+    for (int k = 13; k >= 1; --k)
+        series = series * y + vec::detail::InverseFactorial(k);
+    return vec::Select(vec::Abs(y) < kSeriesLimit, series * y, vec::Exp(y) - 1.0);
+}
+
+// The sum of e^(-a (x - low)) - 1 over the margins x, four lanes side by side, then the lanes
+// and the remaining margins in a fixed order: the same bits on every processor.
+[[gnu::always_inline]] inline double ExpMinusOneSumBody(const double* margins, int count,
+                                                        double low, double aversion) {
+    vec::Doubles lanes = vec::Broadcast(0.0);
+    int j = 0;
+    for (; j + vec::kLanes <= count; j += vec::kLanes)
+        lanes += ExpMinusOneLanes(-aversion * (vec::Load(margins + j) - low));
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; j < count; ++j)
+        sum += ExpMinusOneLanes(vec::Broadcast(-aversion * (margins[j] - low)))[0];
+    return sum;
+}
+
+double ExpMinusOneSumAny(const double* margins, int count, double low, double aversion) {
+    return ExpMinusOneSumBody(margins, count, low, aversion);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] double ExpMinusOneSumWide(const double* margins, int count, double low,
+                                                  double aversion) {
+    return ExpMinusOneSumBody(margins, count, low, aversion);
+}
+#else
+constexpr auto ExpMinusOneSumWide = ExpMinusOneSumAny;
+#endif
+
+#pragma GCC diagnostic pop
+
+double ExpMinusOneSum(std::span<const double> margins, double low, double aversion) {
+    static const auto sum = UseAvx2Code() ? ExpMinusOneSumWide : ExpMinusOneSumAny;
+    return sum(margins.data(), static_cast<int>(margins.size()), low, aversion);
+}
+
+void CheckMargins(std::span<const double> margins) {
     if (margins.empty())
         throw std::invalid_argument("a certainty equivalent needs at least one margin");
+}
+
+// The certainty equivalent at an absolute aversion checked to be 0 or more, with `low` the
+// smallest margin.
+double CertaintyEquivalentAbove(std::span<const double> margins, double low,
+                                double absoluteAversion) {
     if (!(absoluteAversion >= 0) || !std::isfinite(absoluteAversion))
         throw std::invalid_argument("risk aversion must be a number of 0 or more");
     const double count = static_cast<double>(margins.size());
@@ -24,12 +83,17 @@ double CertaintyEquivalent(std::span<const double> margins, double absoluteAvers
     }
     // ln mean exp(-a x) = -a low + ln mean exp(-a (x - low)): every exponent is at most 0 and
     // the smallest margin's term is exactly 1, so the sum neither overflows nor vanishes.
-    // expm1 and log1p keep the digits of a tiny aversion, where every term is close to 1.
-    const double low = *std::min_element(margins.begin(), margins.end());
-    double sum = 0;
-    for (const double x : margins)
-        sum += std::expm1(-absoluteAversion * (x - low));
+    // e^y - 1 and log1p keep the digits of a tiny aversion, where every term is close to 1.
+    const double sum = ExpMinusOneSum(margins, low, absoluteAversion);
     return low - std::log1p(sum / count) / absoluteAversion;
+}
+
+} // namespace
+
+double CertaintyEquivalent(std::span<const double> margins, double absoluteAversion) {
+    CheckMargins(margins);
+    return CertaintyEquivalentAbove(margins, *std::min_element(margins.begin(), margins.end()),
+                                    absoluteAversion);
 }
 
 std::vector<double> RelativeAversionSteps() {
@@ -43,10 +107,12 @@ std::vector<double> CertaintyEquivalents(std::span<const double> margins, double
                                          std::span<const double> relativeAversions) {
     if (!(netWorth > 0) || !std::isfinite(netWorth))
         throw std::invalid_argument("net worth must be a positive amount");
+    CheckMargins(margins);
+    const double low = *std::min_element(margins.begin(), margins.end());
     std::vector<double> values;
     values.reserve(relativeAversions.size());
     for (const double r : relativeAversions)
-        values.push_back(CertaintyEquivalent(margins, r / netWorth));
+        values.push_back(CertaintyEquivalentAbove(margins, low, r / netWorth));
     return values;
 }
 
