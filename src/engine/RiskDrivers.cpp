@@ -1,5 +1,6 @@
 #include "engine/RiskDrivers.h"
 
+#include "engine/InstructionSet.h"
 #include "engine/WorkPool.h"
 
 #include <Eigen/Dense>
@@ -8,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -27,10 +29,6 @@ constexpr double kHighestPosition = (1 << (2 * kDigitBits)) - 1;
 // A group of values sharing a position larger than this is sorted by std::sort instead of by
 // insertion.
 constexpr int kInsertionSortLimit = 24;
-
-// The iterations are split into this many parts for the linear fit's sums, whatever the number
-// of threads, so the result does not depend on it.
-constexpr int kFitParts = 2;
 
 // Eigenvalues of the inputs' correlation matrix below this fraction of the largest count as 0:
 // inputs that move together exactly (two fields' prices of one crop) then share their
@@ -240,6 +238,107 @@ void RankByPosition(const double* values, int count, Range range, int indexBits,
     }
 }
 
+// The linear fit's sums of products of standardised values, eight iterations per step in eight
+// lanes of single precision. Scores are laid out for it: column i (an input) at i * stride, the
+// columns padded with zeros to a multiple of kTileColumns and each to a multiple of 8 values.
+// The sums are taken a block of kFitRows iterations at a time, and each block's eight lanes are
+// added in double precision in a fixed order, so a sum has the same bits on every processor and
+// whichever thread takes it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Floats8 = float __attribute__((vector_size(8 * sizeof(float))));
+constexpr int kFitLanes = 8;
+constexpr int kFitRows = 512;
+constexpr int kTileColumns = 4;
+
+struct FitLayout {
+    const float* scores;
+    std::size_t stride; // values per column, a multiple of kFitLanes
+    int columns;        // a multiple of kTileColumns
+    double* matrix;     // columns x columns, row-major; the lower triangle is written
+};
+
+[[gnu::always_inline]] inline double LaneTotal(Floats8 lanes) {
+    const auto v = [&](int l) { return static_cast<double>(lanes[l]); };
+    return ((v(0) + v(1)) + (v(2) + v(3))) + ((v(4) + v(5)) + (v(6) + v(7)));
+}
+
+// Adds the products of columns i0.. i0 + Across - 1 with columns k0.. k0 + Down - 1 over the rows
+// first .. first + rows - 1 to the lower triangle.
+template <int Across, int Down>
+[[gnu::always_inline]] inline void AddTile(const FitLayout& fit, int i0, int k0, std::size_t first,
+                                           std::size_t rows) {
+    Floats8 sums[Across][Down] = {};
+    const float* a[Across];
+    const float* b[Down];
+#pragma GCC unroll 8
+    for (int x = 0; x < Across; ++x)
+        a[x] = fit.scores + static_cast<std::size_t>(i0 + x) * fit.stride + first;
+#pragma GCC unroll 8
+    for (int y = 0; y < Down; ++y)
+        b[y] = fit.scores + static_cast<std::size_t>(k0 + y) * fit.stride + first;
+    for (std::size_t j = 0; j < rows; j += kFitLanes) {
+        Floats8 left[Across], right[Down];
+#pragma GCC unroll 8
+        for (int x = 0; x < Across; ++x)
+            std::memcpy(&left[x], a[x] + j, sizeof(Floats8));
+#pragma GCC unroll 8
+        for (int y = 0; y < Down; ++y)
+            std::memcpy(&right[y], b[y] + j, sizeof(Floats8));
+#pragma GCC unroll 8
+        for (int x = 0; x < Across; ++x)
+#pragma GCC unroll 8
+            for (int y = 0; y < Down; ++y)
+                sums[x][y] += left[x] * right[y];
+    }
+    for (int x = 0; x < Across; ++x)
+        for (int y = 0; y < Down; ++y)
+            if (k0 + y <= i0 + x)
+                fit.matrix[static_cast<std::size_t>(i0 + x) *
+                               static_cast<std::size_t>(fit.columns) +
+                           static_cast<std::size_t>(k0 + y)] += LaneTotal(sums[x][y]);
+}
+
+// Row `tileRow` of tiles (columns kTileColumns * tileRow ..) against every column up to its own
+// last, over the rows first .. first + rows - 1. Tiles of Down columns: a tile's shape changes
+// which sums are taken side by side, never the order of any sum's terms.
+template <int Down>
+[[gnu::always_inline]] inline void AddTileRowBody(const FitLayout& fit, int tileRow,
+                                                  std::size_t first, std::size_t rows) {
+    const int i0 = kTileColumns * tileRow;
+    for (int k0 = 0; k0 < i0 + kTileColumns; k0 += Down)
+        AddTile<kTileColumns, Down>(fit, i0, k0, first, rows);
+}
+
+void AddTileRowAny(const FitLayout& fit, int tileRow, std::size_t first, std::size_t rows) {
+    AddTileRowBody<1>(fit, tileRow, first, rows);
+}
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] void AddTileRowWide(const FitLayout& fit, int tileRow, std::size_t first,
+                                            std::size_t rows) {
+    AddTileRowBody<2>(fit, tileRow, first, rows);
+}
+#else
+constexpr auto AddTileRowWide = AddTileRowAny;
+#endif
+#pragma GCC diagnostic pop
+
+// The lower triangle of the sums of products of every pair of columns, the rows of tiles dealt
+// out in turn to the pool's parts (each sum taken whole by one part).
+void SumProducts(const FitLayout& fit, std::size_t rows, TWorkPool* pool) {
+    static const auto addTileRow = UseAvx2Code() ? AddTileRowWide : AddTileRowAny;
+    const int tileRows = fit.columns / kTileColumns;
+    const int parts = std::max(1, std::min(tileRows, pool != nullptr ? pool->Threads() : 1));
+    RunParts(pool, parts, [&](int part) {
+        for (std::size_t first = 0; first < rows; first += kFitRows) {
+            const std::size_t length = std::min<std::size_t>(kFitRows, rows - first);
+            // Rows of tiles from the last, the longest, down: dealt out in turn.
+            for (int t = tileRows - 1 - part; t >= 0; t -= parts)
+                addTileRow(fit, t, first, length);
+        }
+    });
+}
+
 } // namespace
 
 const char* DriverInputName(DriverInput input) {
@@ -298,7 +397,9 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
     // the margin and its standardised values, column i of `scores`.
     RiskDrivers drivers;
     drivers.ranked.resize(static_cast<std::size_t>(inputs));
-    std::vector<float> scores(n * static_cast<std::size_t>(inputs));
+    const std::size_t stride = (n + kFitLanes - 1) / kFitLanes * kFitLanes;
+    const int columns = (inputs + kTileColumns - 1) / kTileColumns * kTileColumns;
+    std::vector<float> scores(stride * static_cast<std::size_t>(columns), 0.0f);
     Eigen::VectorXd correlation = Eigen::VectorXd::Zero(inputs);
     const int parts = std::max(1, std::min(inputs, pool != nullptr ? pool->Threads() : 1));
     RunParts(pool, parts, [&](int part) {
@@ -310,7 +411,7 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
             d.input = i % 2 == 0 ? DriverInput::Yield : DriverInput::Price;
             const std::optional<double> r =
                 Standardise(input(i), count, marginScores.data(),
-                            scores.data() + n * static_cast<std::size_t>(i));
+                            scores.data() + stride * static_cast<std::size_t>(i));
             if (!r)
                 continue; // never varies: drives nothing
             correlation[i] = *r;
@@ -324,20 +425,15 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
         }
     });
 
-    // The inputs' correlation matrix, summed over fixed parts of the iterations.
-    std::vector<Eigen::MatrixXf> partial(kFitParts, Eigen::MatrixXf::Zero(inputs, inputs));
-    RunParts(pool, kFitParts, [&](int part) {
-        const int first = count * part / kFitParts;
-        const int last = count * (part + 1) / kFitParts;
-        const Eigen::Map<const Eigen::MatrixXf, 0, Eigen::OuterStride<>> block(
-            scores.data() + first, last - first, inputs, Eigen::OuterStride<>(count));
-        partial[static_cast<std::size_t>(part)].selfadjointView<Eigen::Lower>().rankUpdate(
-            block.transpose());
-    });
-    Eigen::MatrixXd lower = partial[0].cast<double>();
-    for (int part = 1; part < kFitParts; ++part)
-        lower += partial[static_cast<std::size_t>(part)].cast<double>();
-    const Eigen::MatrixXd matrix = lower.selfadjointView<Eigen::Lower>();
+    // The inputs' correlation matrix.
+    std::vector<double> products(static_cast<std::size_t>(columns) * columns, 0.0);
+    SumProducts({scores.data(), stride, columns, products.data()}, stride, pool);
+    Eigen::MatrixXd matrix(inputs, inputs);
+    for (int i = 0; i < inputs; ++i)
+        for (int k = 0; k <= i; ++k)
+            matrix(i, k) = matrix(k, i) =
+                products[static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) +
+                         static_cast<std::size_t>(k)];
 
     // Standardised coefficients through the pseudo-inverse, then each input's share.
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(matrix);
