@@ -3,6 +3,7 @@
 #include "analysis/ChartImage.h"
 #include "engine/CertaintyEquivalent.h"
 #include "engine/ScenarioRisk.h"
+#include "engine/WorkPool.h"
 #include "report/ReportPrinter.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ std::vector<TDriverBar> DriverBars(const ScenarioRisk& risk, const QStringList& 
     std::vector<TDriverBar> bars;
     if (!risk.Ran())
         return bars;
-    for (const RiskDriver& d : TopDrivers(risk.Drivers())) {
+    // Ranked on the program's threads: the window waits for them.
+    for (const RiskDriver& d : TopDrivers(risk.Drivers(&SharedWorkPool()))) {
         const QString field = d.field < fieldLabels.size()
                                   ? fieldLabels[d.field]
                                   : QStringLiteral("Field %1").arg(d.field + 1);

@@ -122,6 +122,14 @@ std::optional<double> Standardise(const double* values, int count, const double*
     return total;
 }
 
+// The sum of (rank - (count + 1) / 2)^2 over ranks 1..count whose groups of t equal values
+// add up t^3 - t to tieCubes: (count^3 - count - tieCubes) / 12, exact for the counts of a run
+// (every term is a whole number below 2^53).
+double RankSquares(int count, double tieCubes) {
+    const double n = count;
+    return (n * n * n - n - tieCubes) / 12;
+}
+
 struct Range {
     double low, high;
 };
@@ -153,8 +161,9 @@ Range FiniteRange(const double* values, int count) {
 }
 
 // The ranks of values sharing one position, positions first.. of the ascending order: sorted by
-// value, ties taking the mean of the ranks they span.
-void RankSharedPosition(const double* values, int* members, int size, int first, double* ranks) {
+// value, ties taking the mean of the ranks they span. Returns the sum of t^3 - t over the groups
+// of t equal values.
+double RankSharedPosition(const double* values, int* members, int size, int first, double* ranks) {
     const auto before = [values](int a, int b) { return values[a] < values[b]; };
     if (size > kInsertionSortLimit) {
         std::sort(members, members + size, before);
@@ -167,6 +176,7 @@ void RankSharedPosition(const double* values, int* members, int size, int first,
             members[j] = item;
         }
     }
+    double tieCubes = 0;
     for (int i = 0; i < size;) {
         int last = i;
         while (last + 1 < size && values[members[last + 1]] == values[members[i]])
@@ -174,8 +184,11 @@ void RankSharedPosition(const double* values, int* members, int size, int first,
         const double rank = first + (i + last + 2) / 2.0;
         for (int k = i; k <= last; ++k)
             ranks[members[k]] = rank;
+        const double tied = last - i + 1;
+        tieCubes += tied * tied * tied - tied;
         i = last + 1;
     }
+    return tieCubes;
 }
 
 // Ranks the values (low < high) by their position between low and high: a key holds the
@@ -185,9 +198,9 @@ void RankSharedPosition(const double* values, int* members, int size, int first,
 // the keys; a value alone at its position then has its place in the order as its rank, and
 // values sharing a position are ranked among themselves.
 template <typename Key>
-void RankByPosition(const double* values, int count, Range range, int indexBits,
-                    std::vector<Key>& keyStore, std::vector<Key>& sortedStore,
-                    std::vector<int>& members, double* ranks) {
+double RankByPosition(const double* values, int count, Range range, int indexBits,
+                      std::vector<Key>& keyStore, std::vector<Key>& sortedStore,
+                      std::vector<int>& members, double* ranks) {
     const int positionBits = std::min(2 * kDigitBits, int(8 * sizeof(Key)) - indexBits);
     const int lowBits = positionBits / 2;
     const Key lowMask = (Key{1} << lowBits) - 1;
@@ -221,6 +234,7 @@ void RankByPosition(const double* values, int count, Range range, int indexBits,
         keys[highStart[sorted[j] >> (indexBits + lowBits)]++] = sorted[j];
 
     const Key indexMask = (Key{1} << indexBits) - 1;
+    double tieCubes = 0;
     for (int i = 0; i < count;) {
         const Key position = keys[i] >> indexBits;
         int end = i + 1;
@@ -232,10 +246,11 @@ void RankByPosition(const double* values, int count, Range range, int indexBits,
             members.resize(static_cast<std::size_t>(end - i));
             for (int k = i; k < end; ++k)
                 members[static_cast<std::size_t>(k - i)] = static_cast<int>(keys[k] & indexMask);
-            RankSharedPosition(values, members.data(), end - i, i, ranks);
+            tieCubes += RankSharedPosition(values, members.data(), end - i, i, ranks);
         }
         i = end;
     }
+    return tieCubes;
 }
 
 // The linear fit's sums of products of standardised values, eight iterations per step in eight
@@ -346,21 +361,22 @@ const char* DriverInputName(DriverInput input) {
 }
 
 void AverageRanks(const double* values, int count, double* ranks, RankScratch& scratch) {
+    scratch.tieCubes = 0;
     if (count <= 0)
         return;
     const Range range = FiniteRange(values, count);
     if (!(range.high > range.low)) {
         std::fill(ranks, ranks + count, (count + 1) / 2.0);
+        scratch.tieCubes = double(count) * count * count - count;
         return;
     }
     // Keys of 32 bits while they leave at least 16 bits for the position, else of 64.
     const int indexBits = std::max(1, int(std::bit_width(static_cast<unsigned>(count - 1))));
-    if (indexBits <= 16)
-        RankByPosition(values, count, range, indexBits, scratch.keys32, scratch.sorted32,
-                       scratch.members, ranks);
-    else
-        RankByPosition(values, count, range, 32, scratch.keys, scratch.sorted, scratch.members,
-                       ranks);
+    scratch.tieCubes = indexBits <= 16
+                           ? RankByPosition(values, count, range, indexBits, scratch.keys32,
+                                            scratch.sorted32, scratch.members, ranks)
+                           : RankByPosition(values, count, range, 32, scratch.keys, scratch.sorted,
+                                            scratch.members, ranks);
 }
 
 RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
@@ -384,7 +400,7 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
     const double middle = (count + 1) / 2.0;
     for (double& r : marginRanks)
         r -= middle;
-    const double marginRankSquares = Squares(marginRanks.data(), count, 0.0);
+    const double marginRankSquares = RankSquares(count, scratch.tieCubes);
     {
         const double mean = Sum(margin, count) / count;
         const double squares = Squares(margin, count, mean);
@@ -419,7 +435,7 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
                 continue;
             AverageRanks(input(i), count, ranks.data(), own);
             const double cross = CrossSum(ranks.data(), middle, marginRanks.data(), count);
-            const double rankSquares = Squares(ranks.data(), count, middle);
+            const double rankSquares = RankSquares(count, own.tieCubes);
             d.rankCorrelation =
                 std::clamp(cross / std::sqrt(rankSquares * marginRankSquares), -1.0, 1.0);
         }

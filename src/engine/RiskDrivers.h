@@ -47,12 +47,14 @@ RiskDrivers RankRiskDrivers(std::span<const double* const> yields,
 std::vector<RiskDriver> TopDrivers(const RiskDrivers& drivers, std::size_t limit = 10);
 
 // Ranks 1..count of values, ties taking the mean of the ranks they span, in linear time for the
-// spread-out samples of a run. scratch is reused between calls. Throws std::invalid_argument for
-// a value that is infinite or no number.
+// spread-out samples of a run. scratch is reused between calls; after a call its tieCubes holds
+// the sum of t^3 - t over the groups of t equal values (0 without ties). Throws
+// std::invalid_argument for a value that is infinite or no number.
 struct RankScratch {
     std::vector<std::uint32_t> keys32, sorted32;
     std::vector<std::uint64_t> keys, sorted;
     std::vector<int> members;
+    double tieCubes = 0;
 };
 void AverageRanks(const double* values, int count, double* ranks, RankScratch& scratch);
 

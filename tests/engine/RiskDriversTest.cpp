@@ -65,8 +65,9 @@ RiskDrivers Rank(const Samples& s, const std::vector<double>& margin, TWorkPool*
     return RankRiskDrivers(s.YieldRows(), s.PriceRows(), margin.data(), kCount, pool);
 }
 
-// Ranks by sorting, ties by the mean of their positions: the reference for the radix pass.
-std::vector<double> ReferenceRanks(const std::vector<double>& values) {
+// Ranks by sorting, ties by the mean of their positions: the reference for the radix pass. Adds
+// t^3 - t for every group of t equal values to *tieCubes when given.
+std::vector<double> ReferenceRanks(const std::vector<double>& values, double* tieCubes = nullptr) {
     std::vector<int> order(values.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -78,28 +79,34 @@ std::vector<double> ReferenceRanks(const std::vector<double>& values) {
             ++last;
         for (std::size_t k = i; k <= last; ++k)
             ranks[order[k]] = (i + last + 2) / 2.0;
+        const double tied = static_cast<double>(last - i + 1);
+        if (tieCubes)
+            *tieCubes += tied * tied * tied - tied;
         i = last + 1;
     }
     return ranks;
 }
 
 TEST(AverageRanks, SmallSamplesAndTies) {
+    // tieCubes: t^3 - t summed over the groups of t equal values.
     struct Case {
         std::vector<double> values, ranks;
+        double tieCubes;
     };
     const Case cases[] = {
-        {{3, 1, 2}, {3, 1, 2}},
-        {{5, 5, 1}, {2.5, 2.5, 1}},
-        {{7, 7, 7, 7}, {2.5, 2.5, 2.5, 2.5}},
-        {{-1, 4, 4, 4, -1}, {1.5, 4, 4, 4, 1.5}},
-        {{2}, {1}},
-        {{0.0, -0.0}, {1.5, 1.5}},
+        {{3, 1, 2}, {3, 1, 2}, 0},
+        {{5, 5, 1}, {2.5, 2.5, 1}, 6},
+        {{7, 7, 7, 7}, {2.5, 2.5, 2.5, 2.5}, 60},
+        {{-1, 4, 4, 4, -1}, {1.5, 4, 4, 4, 1.5}, 6 + 24},
+        {{2}, {1}, 0},
+        {{0.0, -0.0}, {1.5, 1.5}, 6},
     };
     RankScratch scratch;
     for (const Case& c : cases) {
         std::vector<double> ranks(c.values.size());
         AverageRanks(c.values.data(), static_cast<int>(c.values.size()), ranks.data(), scratch);
         EXPECT_EQ(ranks, c.ranks) << "first value " << c.values[0];
+        EXPECT_EQ(scratch.tieCubes, c.tieCubes) << "first value " << c.values[0];
     }
 }
 
@@ -132,7 +139,9 @@ TEST(AverageRanks, MatchesSortingWhateverTheShapeOfTheSample) {
     for (const auto* values : {&smooth, &lumpy, &rounded, &huge, &tiny, &longer}) {
         std::vector<double> ranks(values->size());
         AverageRanks(values->data(), static_cast<int>(values->size()), ranks.data(), scratch);
-        EXPECT_EQ(ranks, ReferenceRanks(*values)) << "first value " << (*values)[0];
+        double tieCubes = 0;
+        EXPECT_EQ(ranks, ReferenceRanks(*values, &tieCubes)) << "first value " << (*values)[0];
+        EXPECT_EQ(scratch.tieCubes, tieCubes) << "first value " << (*values)[0];
     }
 }
 
