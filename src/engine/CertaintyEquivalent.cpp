@@ -29,43 +29,85 @@ namespace {
     return vec::Select(vec::Abs(y) < kSeriesLimit, series * y, vec::Exp(y) - 1.0);
 }
 
-// The sum of e^(-a (x - low)) - 1 over the margins x, four lanes side by side, then the lanes
-// and the remaining margins in a fixed order: the same bits on every processor.
-[[gnu::always_inline]] inline double ExpMinusOneSumBody(const double* margins, int count,
-                                                        double low, double aversion) {
-    vec::Doubles lanes = vec::Broadcast(0.0);
+// sums[k - 1] = the sum of e^(-k a (x - low)) - 1 over the margins x, for k = 1 .. steps: one
+// exponential per margin, the multiples from q(k) = q(k - 1) + q(1) + q(k - 1) q(1) (the product
+// of e^(-a d) and e^(-(k - 1) a d), less 1, which keeps the digits of a small q). Four margins at
+// a time, each lane summing its own; `lanes` (4 x steps) holds the lanes' sums. The lanes and
+// then the remaining margins are added in a fixed order: the same bits on every processor.
+[[gnu::always_inline]] inline void ExpMinusOneSumsBody(const double* margins, int count, double low,
+                                                       double aversion, int steps, double* lanes,
+                                                       double* sums) {
+    for (int k = 0; k < steps; ++k)
+        vec::Store(lanes + vec::kLanes * k, vec::Broadcast(0.0));
     int j = 0;
-    for (; j + vec::kLanes <= count; j += vec::kLanes)
-        lanes += ExpMinusOneLanes(-aversion * (vec::Load(margins + j) - low));
-    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    for (; j < count; ++j)
-        sum += ExpMinusOneLanes(vec::Broadcast(-aversion * (margins[j] - low)))[0];
-    return sum;
+    for (; j + vec::kLanes <= count; j += vec::kLanes) {
+        const vec::Doubles first = ExpMinusOneLanes(-aversion * (vec::Load(margins + j) - low));
+        vec::Doubles q = first;
+        for (int k = 0; k < steps; ++k) {
+            if (k > 0)
+                q = (q + first) + q * first;
+            double* lane = lanes + vec::kLanes * k;
+            vec::Store(lane, vec::Load(lane) + q);
+        }
+    }
+    for (int k = 0; k < steps; ++k) {
+        const double* lane = lanes + vec::kLanes * k;
+        sums[k] = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+    }
+    for (; j < count; ++j) {
+        const double first = ExpMinusOneLanes(vec::Broadcast(-aversion * (margins[j] - low)))[0];
+        double q = first;
+        for (int k = 0; k < steps; ++k) {
+            if (k > 0)
+                q = (q + first) + q * first;
+            sums[k] += q;
+        }
+    }
 }
 
-double ExpMinusOneSumAny(const double* margins, int count, double low, double aversion) {
-    return ExpMinusOneSumBody(margins, count, low, aversion);
+void ExpMinusOneSumsAny(const double* margins, int count, double low, double aversion, int steps,
+                        double* lanes, double* sums) {
+    ExpMinusOneSumsBody(margins, count, low, aversion, steps, lanes, sums);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2")]] double ExpMinusOneSumWide(const double* margins, int count, double low,
-                                                  double aversion) {
-    return ExpMinusOneSumBody(margins, count, low, aversion);
+[[gnu::target("avx2")]] void ExpMinusOneSumsWide(const double* margins, int count, double low,
+                                                 double aversion, int steps, double* lanes,
+                                                 double* sums) {
+    ExpMinusOneSumsBody(margins, count, low, aversion, steps, lanes, sums);
 }
 #else
-constexpr auto ExpMinusOneSumWide = ExpMinusOneSumAny;
+constexpr auto ExpMinusOneSumsWide = ExpMinusOneSumsAny;
 #endif
 
 #pragma GCC diagnostic pop
 
-double ExpMinusOneSum(std::span<const double> margins, double low, double aversion) {
-    static const auto sum = UseAvx2Code() ? ExpMinusOneSumWide : ExpMinusOneSumAny;
-    return sum(margins.data(), static_cast<int>(margins.size()), low, aversion);
+// The sums of e^(-k a (x - low)) - 1 for k = 1 .. steps (see ExpMinusOneSumsBody).
+std::vector<double> ExpMinusOneSums(std::span<const double> margins, double low, double aversion,
+                                    int steps) {
+    static const auto sums = UseAvx2Code() ? ExpMinusOneSumsWide : ExpMinusOneSumsAny;
+    std::vector<double> lanes(static_cast<std::size_t>(vec::kLanes * steps));
+    std::vector<double> result(static_cast<std::size_t>(steps));
+    sums(margins.data(), static_cast<int>(margins.size()), low, aversion, steps, lanes.data(),
+         result.data());
+    return result;
 }
 
 void CheckMargins(std::span<const double> margins) {
     if (margins.empty())
         throw std::invalid_argument("a certainty equivalent needs at least one margin");
+}
+
+// low - ln(1 + sum / count) / a from the sum of e^(-a (x - low)) - 1 over `count` margins.
+double CertaintyEquivalentFrom(double sum, double count, double low, double absoluteAversion) {
+    return low - std::log1p(sum / count) / absoluteAversion;
+}
+
+double MeanOf(std::span<const double> margins) {
+    double sum = 0;
+    for (const double x : margins)
+        sum += x;
+    return sum / static_cast<double>(margins.size());
 }
 
 // The certainty equivalent at an absolute aversion checked to be 0 or more, with `low` the
@@ -75,17 +117,13 @@ double CertaintyEquivalentAbove(std::span<const double> margins, double low,
     if (!(absoluteAversion >= 0) || !std::isfinite(absoluteAversion))
         throw std::invalid_argument("risk aversion must be a number of 0 or more");
     const double count = static_cast<double>(margins.size());
-    if (absoluteAversion == 0) {
-        double sum = 0;
-        for (const double x : margins)
-            sum += x;
-        return sum / count;
-    }
+    if (absoluteAversion == 0)
+        return MeanOf(margins);
     // ln mean exp(-a x) = -a low + ln mean exp(-a (x - low)): every exponent is at most 0 and
     // the smallest margin's term is exactly 1, so the sum neither overflows nor vanishes.
     // e^y - 1 and log1p keep the digits of a tiny aversion, where every term is close to 1.
-    const double sum = ExpMinusOneSum(margins, low, absoluteAversion);
-    return low - std::log1p(sum / count) / absoluteAversion;
+    return CertaintyEquivalentFrom(ExpMinusOneSums(margins, low, absoluteAversion, 1)[0], count,
+                                   low, absoluteAversion);
 }
 
 } // namespace
@@ -111,8 +149,25 @@ std::vector<double> CertaintyEquivalents(std::span<const double> margins, double
     const double low = *std::min_element(margins.begin(), margins.end());
     std::vector<double> values;
     values.reserve(relativeAversions.size());
-    for (const double r : relativeAversions)
-        values.push_back(CertaintyEquivalentAbove(margins, low, r / netWorth));
+    // Aversions 0, r, 2r, 3r, ... (the curve's steps) take one exponential per margin for all.
+    const std::size_t steps = relativeAversions.size();
+    bool evenSteps = steps >= 2 && relativeAversions[0] == 0 && relativeAversions[1] > 0 &&
+                     std::isfinite(relativeAversions[1] / netWorth);
+    for (std::size_t k = 2; evenSteps && k < steps; ++k)
+        evenSteps = relativeAversions[k] == static_cast<double>(k) * relativeAversions[1];
+    if (!evenSteps) {
+        for (const double r : relativeAversions)
+            values.push_back(CertaintyEquivalentAbove(margins, low, r / netWorth));
+        return values;
+    }
+    const double count = static_cast<double>(margins.size());
+    const double first = relativeAversions[1] / netWorth;
+    const std::vector<double> sums =
+        ExpMinusOneSums(margins, low, first, static_cast<int>(steps - 1));
+    values.push_back(MeanOf(margins));
+    for (std::size_t k = 1; k < steps; ++k)
+        values.push_back(
+            CertaintyEquivalentFrom(sums[k - 1], count, low, static_cast<double>(k) * first));
     return values;
 }
 

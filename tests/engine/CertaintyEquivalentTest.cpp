@@ -48,6 +48,24 @@ TEST(CertaintyEquivalent, FallsAsAversionRisesForARiskyPlan) {
     EXPECT_NEAR(values[0] - values.back(), 28800, 1500);
 }
 
+// The curve's even steps of aversion take one exponential per margin for all of them; each point
+// must still be the certainty equivalent at its own aversion, for aversions small enough that
+// every term is close to 1 and large enough that most terms vanish.
+TEST(CertaintyEquivalent, TheCurveAgreesWithEachAversionAlone) {
+    const std::vector<double> steps = RelativeAversionSteps();
+    for (const double netWorth : {1e3, 1e6, 1e15}) {
+        for (const auto& margins : {Risky(4, 250000, 90000), Risky(5, 1e7, 3e6)}) {
+            const std::vector<double> curve = CertaintyEquivalents(margins, netWorth, steps);
+            ASSERT_EQ(curve.size(), steps.size());
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                const double alone = CertaintyEquivalent(margins, steps[k] / netWorth);
+                EXPECT_NEAR(curve[k], alone, 1e-9 * std::fabs(alone) + 1e-6)
+                    << netWorth << " at " << steps[k];
+            }
+        }
+    }
+}
+
 TEST(CertaintyEquivalent, IsTheMarginOfARisklessPlanAtAnyAversion) {
     for (const double margin : {0.0, 412000.0, -85000.0, 1e7, -1e7})
         for (const double aversion : {0.0, 1e-9, 1e-6, 4e-6, 4e-3, 10.0}) {
