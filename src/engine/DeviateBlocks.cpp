@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 namespace tillwise {
 
@@ -31,8 +30,10 @@ const TRandom::Polynomial& BlockJump() {
 void DeviateBlocks::Draw(TRandom& random, long count, TWorkPool& pool) {
     count_ = count;
     if (count <= kSerialCount) {
+        std::vector<double> deviates(static_cast<std::size_t>(count));
+        random.NormalDeviates(deviates.data(), static_cast<int>(count));
         values_.resize(static_cast<std::size_t>(kStride));
-        random.NormalDeviates(values_.data(), static_cast<int>(count));
+        std::copy(deviates.begin(), deviates.end(), values_.begin());
         starts_.assign({0, count});
         return;
     }
@@ -69,13 +70,15 @@ void DeviateBlocks::DrawBlocks(int begin, int end, TWorkPool& pool) {
     pool.ForEach(pool.Threads(), [&](int) {
         std::vector<double> firsts(static_cast<std::size_t>(kStride));
         std::vector<double> squares(static_cast<std::size_t>(kStride));
+        std::vector<double> deviates(static_cast<std::size_t>(kStride));
         TRandom generator;
         for (int b = next++; b < end; b = next++) {
             generator.SetState(blockStates_[static_cast<std::size_t>(b)]);
-            double* deviates = values_.data() + static_cast<std::size_t>(b) * kStride;
             const int accepted =
                 generator.AcceptedPairs(kBlockPairs, firsts.data(), squares.data());
-            TRandom::PolarDeviates(firsts.data(), squares.data(), accepted, deviates);
+            TRandom::PolarDeviates(firsts.data(), squares.data(), accepted, deviates.data());
+            std::copy(deviates.begin(), deviates.begin() + accepted,
+                      values_.begin() + static_cast<std::ptrdiff_t>(b) * kStride);
             accepted_[static_cast<std::size_t>(b)] = accepted;
         }
     });
@@ -87,9 +90,9 @@ void DeviateBlocks::Copy(long first, int length, double* out) const {
     while (length > 0) {
         const long blockEnd = starts_[static_cast<std::size_t>(block) + 1];
         const int taken = static_cast<int>(std::min<long>(length, blockEnd - index));
-        const double* source = values_.data() + static_cast<std::size_t>(block) * kStride +
-                               (index - starts_[static_cast<std::size_t>(block)]);
-        std::memcpy(out, source, static_cast<std::size_t>(taken) * sizeof(double));
+        const float* source = values_.data() + static_cast<std::size_t>(block) * kStride +
+                              (index - starts_[static_cast<std::size_t>(block)]);
+        std::copy(source, source + taken, out);
         out += taken;
         index += taken;
         length -= taken;

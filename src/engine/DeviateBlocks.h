@@ -37,7 +37,9 @@ private:
     long count_ = 0;
     // Block b's accepted deviates are values_[b * kStride ...] (starts_[b + 1] - starts_[b] of
     // them); deviate i of the draw is in the block b with starts_[b] <= i < starts_[b + 1].
-    std::vector<double, UninitialisedAllocator<double>> values_; // every value read is written
+    // Every deviate is rounded to single precision, so it is kept as one, exactly, in half the
+    // memory. Every value read is written first.
+    std::vector<float, UninitialisedAllocator<float>> values_;
     std::vector<long> starts_;
     std::vector<int> accepted_;
     std::vector<TRandom::State> blockStates_;

@@ -10,11 +10,22 @@
 
 namespace tillwise {
 
+// Memory for the large arrays of a run. A run in a new process touches about 10 MB of fresh
+// memory; blocks of 2 MB or more are aligned to 2 MB and offered to the kernel for huge pages, so
+// they take one page fault per 2 MB instead of one per 4 KB (where the kernel has none to give,
+// they get ordinary pages).
+struct LargeBlock {
+    static void* Allocate(std::size_t bytes);
+    static void Free(void* p, std::size_t bytes);
+};
+
 // An allocator whose elements start without a value unless one is given, so that a matrix about
 // to be overwritten is not first filled with zeros (a pass over all of its memory for nothing).
 template <typename T> struct UninitialisedAllocator : std::allocator<T> {
     template <typename U> struct rebind { using other = UninitialisedAllocator<U>; };
     UninitialisedAllocator() = default;
+    T* allocate(std::size_t n) { return static_cast<T*>(LargeBlock::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { LargeBlock::Free(p, n * sizeof(T)); }
     template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
     template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
     template <typename U, typename... Arguments>

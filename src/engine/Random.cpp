@@ -4,6 +4,7 @@
 #include "engine/VectorMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -119,11 +120,21 @@ bool BitOf(const Bits& p, int k) {
 void FlipBit(Bits& p, int k) {
     p[static_cast<std::size_t>(k / 64)] ^= std::uint64_t{1} << (k % 64);
 }
-// p ^= q * x^shift (the terms of q * x^shift of degree 512 or more are dropped; none arise here).
-void AddShifted(Bits& p, const Bits& q, int shift) {
-    for (int k = 0; k + shift < 512; ++k)
-        if (BitOf(q, k))
-            FlipBit(p, k + shift);
+// q * x^shift, the terms of degree 512 or more dropped.
+Bits Shifted(const Bits& q, int shift) {
+    Bits shifted{};
+    const int words = shift / 64, bits = shift % 64;
+    for (int w = 7; w >= words; --w) {
+        std::uint64_t word = q[static_cast<std::size_t>(w - words)] << bits;
+        if (bits > 0 && w - words > 0)
+            word |= q[static_cast<std::size_t>(w - words - 1)] >> (64 - bits);
+        shifted[static_cast<std::size_t>(w)] = word;
+    }
+    return shifted;
+}
+void Add(Bits& p, const Bits& q) {
+    for (std::size_t w = 0; w < p.size(); ++w)
+        p[w] ^= q[w];
 }
 
 // The characteristic polynomial of the generator's transition (degree 256), found by
@@ -133,30 +144,33 @@ const Bits& CharacteristicPolynomial() {
     static const Bits polynomial = [] {
         constexpr int kBits = 512;
         TRandom generator(1);
-        bool sequence[kBits];
-        for (bool& bit : sequence) {
-            bit = generator.GetState()[0] & 1u;
-            generator.Next();
-        }
         Bits c{}, b{};
         c[0] = b[0] = 1; // C(x) = B(x) = 1
+        // Bit i of `earlier` is the sequence's bit n - i, for the recurrence's terms.
+        Bits earlier{};
         int length = 0, m = 1;
         for (int n = 0; n < kBits; ++n) {
-            bool discrepancy = sequence[n];
-            for (int i = 1; i <= length; ++i)
-                discrepancy ^= BitOf(c, i) && sequence[n - i];
+            const bool bit = generator.GetState()[0] & 1u;
+            generator.Next();
+            int terms = 0;
+            for (std::size_t w = 0; w < c.size(); ++w)
+                terms += std::popcount(c[w] & earlier[w]);
+            const bool discrepancy = bit != (terms % 2 == 1);
             if (!discrepancy) {
                 ++m;
             } else if (2 * length <= n) {
                 const Bits previous = c;
-                AddShifted(c, b, m);
+                Add(c, Shifted(b, m));
                 length = n + 1 - length;
                 b = previous;
                 m = 1;
             } else {
-                AddShifted(c, b, m);
+                Add(c, Shifted(b, m));
                 ++m;
             }
+            earlier = Shifted(earlier, 1);
+            if (bit)
+                FlipBit(earlier, 1);
         }
         if (length != 256)
             throw std::logic_error("the generator's recurrence has degree " +
@@ -200,7 +214,7 @@ TRandom::Polynomial TRandom::JumpPolynomial(std::uint64_t steps) {
     Bits result{}, x{};
     result[0] = 1;
     x[0] = 2;
-    for (int bit = 63; bit >= 0; --bit) {
+    for (int bit = 63 - std::countl_zero(steps | 1); bit >= 0; --bit) {
         result = MultiplyModulo(result, result);
         if ((steps >> bit) & 1u)
             result = MultiplyModulo(result, x);
