@@ -4,6 +4,7 @@
 #include "engine/WorkPool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -20,8 +21,16 @@ constexpr long kSerialCount = DeviateBlocks::kBlockPairs;
 // one round of blocks nearly always gives enough.
 constexpr double kPlannedAcceptance = 0.78;
 
+// A block is drawn as four quarters side by side, one generator in each vector lane.
+constexpr int kQuarterPairs = DeviateBlocks::kBlockPairs / 4;
+
+// Each pair takes two numbers of the stream.
 const TRandom::Polynomial& BlockJump() {
     static const TRandom::Polynomial jump = TRandom::JumpPolynomial(2 * DeviateBlocks::kBlockPairs);
+    return jump;
+}
+const TRandom::Polynomial& QuarterJump() {
+    static const TRandom::Polynomial jump = TRandom::JumpPolynomial(2 * kQuarterPairs);
     return jump;
 }
 
@@ -67,19 +76,37 @@ void DeviateBlocks::DrawBlocks(int begin, int end, TWorkPool& pool) {
     accepted_.resize(static_cast<std::size_t>(end));
     values_.resize(static_cast<std::size_t>(end) * kStride);
     std::atomic<int> next = begin;
-    pool.ForEach(pool.Threads(), [&](int) {
-        std::vector<double> firsts(static_cast<std::size_t>(kStride));
-        std::vector<double> squares(static_cast<std::size_t>(kStride));
-        std::vector<double> deviates(static_cast<std::size_t>(kStride));
+    scratch_.resize(static_cast<std::size_t>(pool.Threads()));
+    pool.ForEach(pool.Threads(), [&](int part) {
+        // Each quarter's accepted pairs, and room for its deviates rounded up to whole lanes.
+        auto& scratch = scratch_[static_cast<std::size_t>(part)];
+        scratch.resize(3 * 4 * static_cast<std::size_t>(kQuarterPairs + vec::kLanes));
+        double* firsts[4];
+        double* squares[4];
+        double* deviates[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            firsts[k] = scratch.data() + (3 * k) * (kQuarterPairs + vec::kLanes);
+            squares[k] = firsts[k] + kQuarterPairs + vec::kLanes;
+            deviates[k] = squares[k] + kQuarterPairs + vec::kLanes;
+        }
         TRandom generator;
         for (int b = next++; b < end; b = next++) {
+            std::array<TRandom::State, 4> quarters;
             generator.SetState(blockStates_[static_cast<std::size_t>(b)]);
-            const int accepted =
-                generator.AcceptedPairs(kBlockPairs, firsts.data(), squares.data());
-            TRandom::PolarDeviates(firsts.data(), squares.data(), accepted, deviates.data());
-            std::copy(deviates.begin(), deviates.begin() + accepted,
-                      values_.begin() + static_cast<std::ptrdiff_t>(b) * kStride);
-            accepted_[static_cast<std::size_t>(b)] = accepted;
+            for (TRandom::State& quarter : quarters) {
+                quarter = generator.GetState();
+                generator.Jump(QuarterJump());
+            }
+            int accepted[4];
+            TRandom::AcceptedPairsOfFour(quarters, kQuarterPairs, firsts, squares, accepted);
+            // The quarters' deviates one after another, as the stream gives them.
+            float* out = values_.data() + static_cast<std::size_t>(b) * kStride;
+            for (std::size_t k = 0; k < 4; ++k) {
+                TRandom::PolarDeviates(firsts[k], squares[k], accepted[k], deviates[k]);
+                out = std::copy(deviates[k], deviates[k] + accepted[k], out);
+            }
+            accepted_[static_cast<std::size_t>(b)] =
+                accepted[0] + accepted[1] + accepted[2] + accepted[3];
         }
     });
 }

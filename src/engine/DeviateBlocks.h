@@ -43,6 +43,8 @@ private:
     std::vector<long> starts_;
     std::vector<int> accepted_;
     std::vector<TRandom::State> blockStates_;
+    // Each thread's working memory for drawing a block, kept from draw to draw.
+    std::vector<std::vector<double, UninitialisedAllocator<double>>> scratch_;
 };
 
 } // namespace tillwise

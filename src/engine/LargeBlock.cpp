@@ -8,10 +8,12 @@ namespace tillwise {
 
 namespace {
 constexpr std::size_t kHuge = std::size_t{2} << 20; // the size of a huge page
-}
+// Blocks from half a huge page on take whole huge pages: at most half of one is left unused.
+constexpr std::size_t kLarge = kHuge / 2;
+} // namespace
 
 void* LargeBlock::Allocate(std::size_t bytes) {
-    if (bytes >= kHuge) {
+    if (bytes >= kLarge) {
         const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
         void* p = std::aligned_alloc(kHuge, rounded);
         if (p == nullptr)
@@ -23,7 +25,7 @@ void* LargeBlock::Allocate(std::size_t bytes) {
 }
 
 void LargeBlock::Free(void* p, std::size_t bytes) {
-    if (bytes >= kHuge)
+    if (bytes >= kLarge)
         std::free(p);
     else
         ::operator delete(p);

@@ -11,9 +11,9 @@
 namespace tillwise {
 
 // Memory for the large arrays of a run. A run in a new process touches about 10 MB of fresh
-// memory; blocks of 2 MB or more are aligned to 2 MB and offered to the kernel for huge pages, so
-// they take one page fault per 2 MB instead of one per 4 KB (where the kernel has none to give,
-// they get ordinary pages).
+// memory; blocks of 1 MB or more are aligned to 2 MB, rounded up to whole 2 MB and offered to the
+// kernel for huge pages, so they take one page fault per 2 MB instead of one per 4 KB (where the
+// kernel has none to give, they get ordinary pages).
 struct LargeBlock {
     static void* Allocate(std::size_t bytes);
     static void Free(void* p, std::size_t bytes);

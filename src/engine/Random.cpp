@@ -71,6 +71,96 @@ PolarDeviatesFunction ChoosePolarDeviates() {
 }
 #endif
 
+// Four xoshiro256** generators, generator k in lane k of each state word.
+using Words = std::uint64_t __attribute__((vector_size(4 * sizeof(std::uint64_t))));
+
+[[gnu::always_inline]] inline Words RotateLeftLanes(Words x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
+
+// Next() of each lane.
+[[gnu::always_inline]] inline Words NextLanes(Words& s0, Words& s1, Words& s2, Words& s3) {
+    const Words times5 = (s1 << 2) + s1;
+    const Words rotated = RotateLeftLanes(times5, 7);
+    const Words result = (rotated << 3) + rotated; // times 9
+    const Words t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = RotateLeftLanes(s3, 45);
+    return result;
+}
+
+// SymmetricUniform of each lane, bit for bit, without a conversion from 64-bit integers (which
+// four-lane AVX2 lacks). With x = next >> 11 (53 bits) and m its low 52 bits, the double with
+// exponent 0 and mantissa m is 1 + m 2^-52, and subtracting 1 leaves a = m 2^-52 exactly. When
+// bit 52 of x is set, x 2^-52 - 1 is exactly a; otherwise x 2^-52 is a, and a - 1 is rounded
+// just as the one-at-a-time form rounds it.
+[[gnu::always_inline]] inline vec::Doubles SymmetricUniformLanes(Words next) {
+    const Words x = next >> 11;
+    const Words mantissa = x & 0x000FFFFFFFFFFFFFull;
+    const vec::Doubles a = (vec::Doubles)(mantissa | 0x3FF0000000000000ull) - 1.0;
+    const vec::Integers highBit = (vec::Integers)(x >> 52) != 0;
+    return highBit ? a : a - 1.0;
+}
+
+[[gnu::always_inline]] inline void
+AcceptedPairsOfFourLanes(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
+                         double* const firsts[4], double* const squares[4], int accepted[4]) {
+    Words s0, s1, s2, s3;
+    for (int k = 0; k < 4; ++k) {
+        s0[k] = states[static_cast<std::size_t>(k)][0];
+        s1[k] = states[static_cast<std::size_t>(k)][1];
+        s2[k] = states[static_cast<std::size_t>(k)][2];
+        s3[k] = states[static_cast<std::size_t>(k)][3];
+    }
+    int counts[4] = {0, 0, 0, 0};
+    const Words one = (Words)vec::Broadcast(1.0);
+    for (int pair = 0; pair < pairs; ++pair) {
+        const vec::Doubles u1 = SymmetricUniformLanes(NextLanes(s0, s1, s2, s3));
+        const vec::Doubles u2 = SymmetricUniformLanes(NextLanes(s0, s1, s2, s3));
+        const vec::Doubles s = u1 * u1 + u2 * u2;
+        // Accepted: 0 < s < 1, as one unsigned comparison of the bits (see TRandom::Accepted).
+        const Words taken = ((Words)s - 1) < one - 1;
+        for (int k = 0; k < 4; ++k) {
+            firsts[k][counts[k]] = u1[k];
+            squares[k][counts[k]] = s[k];
+            counts[k] += static_cast<int>(taken[k] & 1u);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        states[static_cast<std::size_t>(k)] = {s0[k], s1[k], s2[k], s3[k]};
+        accepted[k] = counts[k];
+    }
+}
+
+using AcceptedPairsOfFourFunction = void (*)(std::array<std::array<std::uint64_t, 4>, 4>&, int,
+                                             double* const*, double* const*, int*);
+
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] void
+AcceptedPairsOfFourWide(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
+                        double* const* firsts, double* const* squares, int* accepted) {
+    AcceptedPairsOfFourLanes(states, pairs, firsts, squares, accepted);
+}
+void AcceptedPairsOfFourBaseline(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
+                                 double* const* firsts, double* const* squares, int* accepted) {
+    AcceptedPairsOfFourLanes(states, pairs, firsts, squares, accepted);
+}
+AcceptedPairsOfFourFunction ChooseAcceptedPairsOfFour() {
+    return UseAvx2Code() ? AcceptedPairsOfFourWide : AcceptedPairsOfFourBaseline;
+}
+#else
+AcceptedPairsOfFourFunction ChooseAcceptedPairsOfFour() {
+    return [](std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs, double* const* firsts,
+              double* const* squares, int* accepted) {
+        AcceptedPairsOfFourLanes(states, pairs, firsts, squares, accepted);
+    };
+}
+#endif
+
 } // namespace
 
 double TRandom::PolarDeviate(double u1, double s) {
@@ -99,6 +189,13 @@ int TRandom::AcceptedPairs(int pairs, double* firsts, double* squares) {
         accepted += Accepted(s) ? 1 : 0;
     }
     return accepted;
+}
+
+void TRandom::AcceptedPairsOfFour(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
+                                  double* const firsts[4], double* const squares[4],
+                                  int accepted[4]) {
+    static const AcceptedPairsOfFourFunction acceptedPairsOfFour = ChooseAcceptedPairsOfFour();
+    acceptedPairsOfFour(states, pairs, firsts, squares, accepted);
 }
 
 void TRandom::SkipDeviates(long count) {

@@ -45,6 +45,12 @@ public:
     // returns how many were accepted. A pair always takes two numbers of the stream, accepted
     // or not, so the pairs of a stretch of the stream give its deviates wherever it starts.
     int AcceptedPairs(int pairs, double* firsts, double* squares);
+    // AcceptedPairs for four generators at once, side by side in vector lanes: generator k starts
+    // at states[k] and keeps its accepted pairs in firsts[k] and squares[k], their number in
+    // accepted[k]; states end where each generator's AcceptedPairs would leave it.
+    static void AcceptedPairsOfFour(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
+                                    double* const firsts[4], double* const squares[4],
+                                    int accepted[4]);
     // Draws pairs until `count` are accepted, as NormalDeviates would, without the deviates.
     void SkipDeviates(long count);
     // The deviates of `count` accepted pairs, as NormalDeviate gives them. firsts, squares and

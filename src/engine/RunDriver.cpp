@@ -16,6 +16,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace tillwise {
 
@@ -228,14 +229,17 @@ struct FieldPlan {
     int cropAverages = -1; // index of the crop's farm averages when insured
 };
 
-// A crop's acre-weighted average yield and price in every iteration.
+// Each insured crop's acre-weighted average yield and price in every iteration: crop k's in rows
+// 2k and 2k + 1 of one array, so that a run's averages take one block of memory.
 struct CropAverages {
-    int crop = 0;
-    std::vector<double> yield, price; // [0..N]
+    std::vector<int> crops;
+    TMatrix rows; // [0..2 crops - 1][0..N]
+    const double* Yield(int k) const { return rows[2 * k]; }
+    const double* Price(int k) const { return rows[2 * k + 1]; }
 };
 
 std::vector<FieldPlan> PlanFields(const std::vector<RunField>& fields, TTable& cdsCIPrice,
-                                  std::vector<CropAverages>& averages) {
+                                  CropAverages& averages) {
     const int springField = cdsCIPrice.FieldIndex("SpringPrice");
     const int floorField = cdsCIPrice.FieldIndex("FloorPrice");
     std::vector<FieldPlan> plans;
@@ -261,13 +265,13 @@ std::vector<FieldPlan> PlanFields(const std::vector<RunField>& fields, TTable& c
             plan.terms.floorPrice = cdsCIPrice.FloatAt(row, floorField); // empty reads as 0
             plan.terms.insuredYield = f.CoverageAdjustment * CoverageFraction(f.CoverageLevel);
             plan.terms.priceEndorsement = f.SPE;
-            auto it = std::find_if(averages.begin(), averages.end(),
-                                   [&](const CropAverages& a) { return a.crop == f.Crop; });
-            if (it == averages.end()) {
-                averages.push_back({f.Crop, {}, {}});
-                it = averages.end() - 1;
+            std::vector<int>& crops = averages.crops;
+            auto it = std::find(crops.begin(), crops.end(), f.Crop);
+            if (it == crops.end()) {
+                crops.push_back(f.Crop);
+                it = crops.end() - 1;
             }
-            plan.cropAverages = static_cast<int>(it - averages.begin());
+            plan.cropAverages = static_cast<int>(it - crops.begin());
         }
         plans.push_back(plan);
     }
@@ -276,35 +280,39 @@ std::vector<FieldPlan> PlanFields(const std::vector<RunField>& fields, TTable& c
 
 // Once per iteration and crop, so the margin loop stays linear in the number of fields.
 void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunField>& fields,
-                         std::vector<CropAverages>& averages) {
+                         CropAverages& averages) {
     const int h = static_cast<int>(fields.size());
     const int N = engine.N();
+    const int crops = static_cast<int>(averages.crops.size());
+    averages.rows.ResizeForOverwrite(2 * crops, N + 1);
     // Each crop's averages on their own: crops share nothing but what they read.
-    engine.WorkPool().ForEach(static_cast<int>(averages.size()), [&](int index) {
-        CropAverages& crop = averages[static_cast<std::size_t>(index)];
-        crop.yield.assign(static_cast<std::size_t>(N) + 1, 0.0);
-        crop.price.assign(static_cast<std::size_t>(N) + 1, 0.0);
+    engine.WorkPool().ForEach(crops, [&](int k) {
+        const int code = averages.crops[static_cast<std::size_t>(k)];
+        double* yieldAverage = averages.rows[2 * k];
+        double* priceAverage = averages.rows[2 * k + 1];
+        std::fill(yieldAverage, yieldAverage + N + 1, 0.0);
+        std::fill(priceAverage, priceAverage + N + 1, 0.0);
         double area = 0.0;
         for (const RunField& f : fields)
-            if (f.Crop == crop.crop)
+            if (f.Crop == code)
                 area += *f.Acres;
         if (!(area > 0.0))
             return; // no positive area: both averages 0
         for (int q = 1; q <= h; ++q) {
             const RunField& f = fields[static_cast<std::size_t>(q - 1)];
-            if (f.Crop != crop.crop)
+            if (f.Crop != code)
                 continue;
             const double acres = *f.Acres;
             const double* yield = engine.X[q];
             const double* price = engine.X[h + q];
             for (int j = 1; j <= N; ++j) {
-                crop.yield[static_cast<std::size_t>(j)] += acres * yield[j];
-                crop.price[static_cast<std::size_t>(j)] += acres * price[j];
+                yieldAverage[j] += acres * yield[j];
+                priceAverage[j] += acres * price[j];
             }
         }
         for (int j = 1; j <= N; ++j) {
-            crop.yield[static_cast<std::size_t>(j)] /= area;
-            crop.price[static_cast<std::size_t>(j)] /= area;
+            yieldAverage[j] /= area;
+            priceAverage[j] /= area;
         }
     });
 }
@@ -313,8 +321,8 @@ void ComputeCropAverages(const TRiskSimulation& engine, const std::vector<RunFie
 // after another, so each total still receives its fields' terms in column order.
 template <bool Insured, bool ShareRent>
 void FieldMargins(const FieldPlan& plan, const double* yield, const double* price,
-                  const CropAverages* averages, TMatrix& Y, double* cmValues, double* gmValues,
-                  int first, int last) {
+                  const double* averageYield, const double* averagePrice, TMatrix& Y,
+                  double* cmValues, double* gmValues, int first, int last) {
     const double acres = plan.acres;
     double* revenueRow = Y[kRevenueRow];
     double* payoutRow = Y[kPayoutRow];
@@ -325,8 +333,7 @@ void FieldMargins(const FieldPlan& plan, const double* yield, const double* pric
         const double revenue = yield[j] * price[j];
         double payout = 0.0;
         if constexpr (Insured)
-            payout = CropInsurancePayout(plan.terms, averages->yield[static_cast<std::size_t>(j)],
-                                         averages->price[static_cast<std::size_t>(j)]);
+            payout = CropInsurancePayout(plan.terms, averageYield[j], averagePrice[j]);
         const double cm = revenue - plan.B + payout;
         double gm = cm - plan.C + plan.B14;
         double share = 0.0;
@@ -345,28 +352,42 @@ void FieldMargins(const FieldPlan& plan, const double* yield, const double* pric
     }
 }
 
+// Iterations the margin loop takes at a time with every field of a block: the farm totals' five
+// rows of them (20 KB) stay in the processor's nearest cache while each field adds to them.
+constexpr int kMarginStretch = 512;
+
 // The margins of fields first+1 .. first+count in iterations j0..j1: field first+k writes its
-// margins into rows 2k (contribution) and 2k + 1 (gross) of `margins`, column j - 1.
+// margins into rows 2k (contribution) and 2k + 1 (gross) of `margins`, column j - 1. Each farm
+// total still receives its fields' terms in column order.
 void MarginLoopPart(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
-                    const std::vector<CropAverages>& averages, TMatrix& margins, int first,
-                    int count, int j0, int j1) {
+                    const CropAverages& averages, TMatrix& margins, int first, int count, int j0,
+                    int j1) {
     const int h = static_cast<int>(plans.size());
-    for (int p = first + 1; p <= first + count; ++p) {
-        const FieldPlan& plan = plans[static_cast<std::size_t>(p - 1)];
-        const CropAverages* crop =
-            plan.insured ? &averages[static_cast<std::size_t>(plan.cropAverages)] : nullptr;
-        const double* yield = engine.X[p];
-        const double* price = engine.X[h + p];
-        double* cm = margins[2 * (p - 1 - first)];
-        double* gm = margins[2 * (p - 1 - first) + 1];
-        if (plan.insured && plan.shareRent)
-            FieldMargins<true, true>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
-        else if (plan.insured)
-            FieldMargins<true, false>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
-        else if (plan.shareRent)
-            FieldMargins<false, true>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
-        else
-            FieldMargins<false, false>(plan, yield, price, crop, engine.Y, cm, gm, j0, j1);
+    for (int from = j0; from <= j1; from += kMarginStretch) {
+        const int to = std::min(j1, from + kMarginStretch - 1);
+        for (int p = first + 1; p <= first + count; ++p) {
+            const FieldPlan& plan = plans[static_cast<std::size_t>(p - 1)];
+            const double* averageYield = plan.insured ? averages.Yield(plan.cropAverages) : nullptr;
+            const double* averagePrice = plan.insured ? averages.Price(plan.cropAverages) : nullptr;
+            const double* yield = engine.X[p];
+            const double* price = engine.X[h + p];
+            double* cm = margins[2 * (p - 1 - first)];
+            double* gm = margins[2 * (p - 1 - first) + 1];
+            const auto run = [&](auto insured, auto shareRent) {
+                FieldMargins<decltype(insured)::value, decltype(shareRent)::value>(
+                    plan, yield, price, averageYield, averagePrice, engine.Y, cm, gm, from, to);
+            };
+            using Yes = std::true_type;
+            using No = std::false_type;
+            if (plan.insured && plan.shareRent)
+                run(Yes{}, Yes{});
+            else if (plan.insured)
+                run(Yes{}, No{});
+            else if (plan.shareRent)
+                run(No{}, Yes{});
+            else
+                run(No{}, No{});
+        }
     }
 }
 
@@ -380,7 +401,7 @@ constexpr int kFieldsPerBlock = 4;
 // iterations each (iterations are independent of each other), then two fields at a time are
 // reduced, their four rows' sums side by side, each row's in its own order.
 void MarginLoop(TRiskSimulation& engine, const std::vector<FieldPlan>& plans,
-                const std::vector<CropAverages>& averages, std::vector<FieldResult>& results) {
+                const CropAverages& averages, std::vector<FieldResult>& results) {
     const int N = engine.N();
     const int h = static_cast<int>(plans.size());
     TWorkPool& pool = engine.WorkPool();
@@ -627,7 +648,7 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
             maltEngine.X.Free();
     }
 
-    std::vector<CropAverages> averages;
+    CropAverages averages;
     const std::vector<FieldPlan> plans = PlanFields(fields, tables.cdsCIPrice, averages);
     ComputeCropAverages(mainEngine, fields, averages);
     RunResults& results = outcome.results;

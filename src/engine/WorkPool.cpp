@@ -27,8 +27,12 @@ template <typename Done> bool Watch(Done done) {
         if (done())
             return true;
         Pause();
-        if (k % 64 == 63 && std::chrono::steady_clock::now() >= until)
-            return done();
+        if (k % 64 == 63) {
+            if (std::chrono::steady_clock::now() >= until)
+                return done();
+            // On a busy machine the thread watched for may be waiting for this processor.
+            std::this_thread::yield();
+        }
     }
 }
 
