@@ -4,6 +4,7 @@
 
 #include "engine/CorrelatedSampling.h"
 #include "engine/InstructionSet.h"
+#include "engine/SortNumbers.h"
 #include "engine/Statistics.h"
 #include "engine/WorkPool.h"
 
@@ -17,18 +18,18 @@ namespace tillwise {
 
 namespace {
 
-// The mean of each block of values.size() / 1000 consecutive sorted values: an ascending
-// 1000-point quantile curve into curve[1..1000].
-// Values that are not numbers go above every number: std::sort needs an ordering they would break
-// (undefined behaviour, in practice an unsorted curve or a read outside the array).
-void FillQuantileCurve(std::vector<double>& values, std::vector<double>& curve) {
-    const auto numbersEnd =
-        std::partition(values.begin(), values.end(), [](double v) { return !std::isnan(v); });
-    std::sort(values.begin(), numbersEnd);
-    const int blockSize = static_cast<int>(values.size()) / TRiskSimulation::kCurvePoints;
+// The mean of each block of count / 1000 consecutive sorted values: an ascending 1000-point
+// quantile curve into curve[1..1000]. values is sorted in place.
+// Values that are not numbers go above every number (a sort needs an ordering they would break).
+void FillQuantileCurve(double* values, int count, std::vector<double>& curve,
+                       std::vector<std::uint64_t>& scratch) {
+    double* numbersEnd =
+        std::partition(values, values + count, [](double v) { return !std::isnan(v); });
+    SortNumbers(values, static_cast<int>(numbersEnd - values), scratch);
+    const int blockSize = count / TRiskSimulation::kCurvePoints;
     double sum = 0.0;
-    for (int j = 1; j <= static_cast<int>(values.size()); ++j) {
-        sum += values[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= count; ++j) {
+        sum += values[j - 1];
         if (j % blockSize == 0) {
             curve[static_cast<std::size_t>(j / blockSize)] = sum / blockSize;
             sum = 0.0;
@@ -636,20 +637,25 @@ void TRiskSimulation::CalcY() {
             order.push_back(r);
     pool_->ForEach(nO, [&](int part) {
         const int r = order[static_cast<std::size_t>(part)];
-        std::vector<double> values(Y[r] + 1, Y[r] + n_ + 1);
-        const double mean = Mean(values.data(), n_);
-        const double deviation = StandardDeviation(values.data(), n_, mean);
+        const double mean = Mean(Y[r] + 1, n_);
+        const double deviation = StandardDeviation(Y[r] + 1, n_, mean);
         YMean[r] = mean;
         YStd[r] = deviation;
+        if (r != CMCol && r != GMCol)
+            return;
+        // The curve sorts a copy: the row stays in iteration order.
+        thread_local std::vector<double> values;
+        thread_local std::vector<std::uint64_t> scratch;
+        values.assign(Y[r] + 1, Y[r] + n_ + 1);
         if (r == CMCol) {
             CMMean[slot] = mean;
             CMStd[slot] = deviation;
-            FillQuantileCurve(values, CM[slot]);
+            FillQuantileCurve(values.data(), n_, CM[slot], scratch);
         }
         if (r == GMCol) {
             GMMean[slot] = mean;
             GMStd[slot] = deviation;
-            FillQuantileCurve(values, GM[slot]);
+            FillQuantileCurve(values.data(), n_, GM[slot], scratch);
         }
     });
     for (int r = 1; r <= nO; ++r)

@@ -1,10 +1,13 @@
 #include "engine/Statistics.h"
+#include "engine/SortNumbers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -54,6 +57,42 @@ TEST(MeansAndDeviations, RefusesRowCountsAndSamplesItCannotTake) {
     EXPECT_THROW(MeansAndDeviations(rows, 0, 3, means, deviations), std::invalid_argument);
     EXPECT_THROW(MeansAndDeviations(rows, 5, 3, means, deviations), std::invalid_argument);
     EXPECT_THROW(MeansAndDeviations(rows, 2, 1, means, deviations), std::invalid_argument);
+}
+
+// The radix sort gives the order of the numbers, with -0 before +0, for every kind of double.
+TEST(SortNumbers, OrdersEveryKindOfNumber) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    std::vector<double> spread;
+    for (int i = 0; i < 10000; ++i) // negative and positive, many magnitudes, repeats
+        spread.push_back(((i * 7919) % 2001 - 1000) * std::pow(10.0, (i % 13) - 6));
+    const std::vector<std::vector<double>> cases = {
+        {},
+        {3.5},
+        {2, 1},
+        {0.0, -0.0, 0.0, -0.0},
+        {inf, -inf, 0, tiny, -tiny, 1e308, -1e308, 5e-324, -2.5},
+        {7, 7, 7, 7, 7},
+        {-1, -2, -3, -4},
+        {1, 2, 3, 4, 5, 6},
+        spread,
+    };
+    // -0 before +0: the order of the keys, a strict total order on numbers.
+    const auto before = [](double a, double b) {
+        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+    };
+    std::vector<std::uint64_t> scratch;
+    for (const std::vector<double>& c : cases) {
+        std::vector<double> sorted = c;
+        SortNumbers(sorted.data(), static_cast<int>(sorted.size()), scratch);
+        std::vector<double> expected = c;
+        std::sort(expected.begin(), expected.end(), before);
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(sorted[i]),
+                      std::bit_cast<std::uint64_t>(expected[i]))
+                << "case of " << c.size() << ", position " << i;
+    }
 }
 
 } // namespace
