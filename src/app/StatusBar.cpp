@@ -98,9 +98,14 @@ void TStatusBar::paintProgress(QPainter& painter, const QRect& panel) {
         texts_[kProgressPanel] = QString::number(tag_) + QStringLiteral(" %");
     if (n == 0)
         painter.fillRect(panel, Qt::white);
-    for (int i = 0; i < n; ++i)
-        painter.fillRect(QRect(panel.left() + i, panel.top(), 1, panel.height()),
-                         FromBgr(SpectrumColor(1.0 - double(i) / w)));
+    if (spectrum_.width() != w && w > 0) {
+        spectrum_ = QImage(w, 1, QImage::Format_RGB32);
+        for (int i = 0; i < w; ++i)
+            spectrum_.setPixelColor(i, 0, FromBgr(SpectrumColor(1.0 - double(i) / w)));
+    }
+    if (n > 0)
+        painter.drawImage(QRect(panel.left(), panel.top(), n, panel.height()), spectrum_,
+                          QRect(0, 0, n, 1));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(panel, Qt::AlignHCenter | Qt::AlignTop, texts_[kProgressPanel]);
 }

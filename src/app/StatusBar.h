@@ -5,6 +5,7 @@
 #include "engine/Progress.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +52,9 @@ private:
 
     std::array<QString, 4> texts_;
     int tag_ = 100;
+    // The full spectrum, one pixel per column of the progress panel, made again only when the
+    // panel's width changes: a run repaints the bar up to a hundred times.
+    QImage spectrum_;
     std::function<QDateTime()> now_;
     QTimer* clock_;
 };
