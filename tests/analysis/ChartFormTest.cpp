@@ -381,6 +381,13 @@ TEST_F(ChartFormFixture, NetWorthAndAttitudeChooseThePreferredPlanAndABadNetWort
     EXPECT_TRUE(texts.contains(kCertaintyChartTitle));
     EXPECT_EQ(certaintyLines, (std::vector<QColor>{ScenarioColor(1), ScenarioColor(2)}));
 
+    // Scenario 2 replaced by another plan: its curve goes, scenario 1's stays.
+    form.ForgetScenario(2);
+    EXPECT_TRUE(form.CertaintyCurvesShown().values[2].empty());
+    EXPECT_EQ(form.CertaintyCurvesShown().values[1].size(), 17u);
+    EXPECT_FALSE(drawn(ScenarioColor(2)));
+    EXPECT_TRUE(drawn(ScenarioColor(1)));
+
     // Clear drops the kept margins: nothing is left to prefer.
     QTest::mouseClick(form.BitBtnClear, Qt::LeftButton);
     EXPECT_EQ(line(), "No scenario has been run yet, so there is no plan to prefer.");
