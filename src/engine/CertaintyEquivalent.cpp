@@ -151,8 +151,8 @@ std::vector<double> CertaintyEquivalents(std::span<const double> margins, double
     values.reserve(relativeAversions.size());
     // Aversions 0, r, 2r, 3r, ... (the curve's steps) take one exponential per margin for all.
     const std::size_t steps = relativeAversions.size();
-    bool evenSteps = steps >= 2 && relativeAversions[0] == 0 && relativeAversions[1] > 0 &&
-                     std::isfinite(relativeAversions[1] / netWorth);
+    const double first = relativeAversions.size() >= 2 ? relativeAversions[1] / netWorth : 0.0;
+    bool evenSteps = steps >= 2 && relativeAversions[0] == 0 && first > 0 && std::isfinite(first);
     for (std::size_t k = 2; evenSteps && k < steps; ++k)
         evenSteps = relativeAversions[k] == static_cast<double>(k) * relativeAversions[1];
     if (!evenSteps) {
@@ -161,7 +161,6 @@ std::vector<double> CertaintyEquivalents(std::span<const double> margins, double
         return values;
     }
     const double count = static_cast<double>(margins.size());
-    const double first = relativeAversions[1] / netWorth;
     const std::vector<double> sums =
         ExpMinusOneSums(margins, low, first, static_cast<int>(steps - 1));
     values.push_back(MeanOf(margins));

@@ -64,6 +64,11 @@ TEST(CertaintyEquivalent, TheCurveAgreesWithEachAversionAlone) {
             }
         }
     }
+    // Even steps so small beside the net worth that every absolute aversion is 0: the mean.
+    const std::vector<double> margins = Risky(6, 250000, 90000);
+    const std::vector<double> vanishing{0, 1e-300, 2e-300};
+    EXPECT_EQ(CertaintyEquivalents(margins, 1e300, vanishing),
+              std::vector<double>(3, CertaintyEquivalent(margins, 0.0)));
 }
 
 TEST(CertaintyEquivalent, IsTheMarginOfARisklessPlanAtAnyAversion) {
