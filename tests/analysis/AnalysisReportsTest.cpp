@@ -416,6 +416,22 @@ TEST_F(AnalysisReportFixture, ComparisonPrintGivesTheChancesOfEachRunScenario) {
     for (const TDrawOp* op : Texts(1))
         EXPECT_FALSE(op->text.startsWith("Scenario 1:") || op->text.startsWith("Scenario 3:"))
             << op->text.toStdString();
+
+    // All eight run: eight lines, the last still clear of the footer.
+    printer.Quit();
+    ASSERT_TRUE(printer.Start());
+    for (int s = 1; s <= 8; ++s)
+        RunScenario(s, 100, 11);
+    ASSERT_TRUE(ComposeComparisonPrint(printer, data, nullptr));
+    std::vector<const TDrawOp*> lines;
+    for (const TDrawOp* op : Texts(1))
+        if (op->text.contains(" years like these, "))
+            lines.push_back(op);
+    ASSERT_EQ(lines.size(), 8u);
+    for (int s = 1; s <= 8; ++s)
+        EXPECT_TRUE(
+            lines[std::size_t(s - 1)]->text.startsWith(QStringLiteral("Scenario %1: ").arg(s)));
+    EXPECT_LT(lines.back()->y1 + lines.back()->height, 8.0);
 }
 
 TEST_F(AnalysisReportFixture, ComparisonPrintWithATargetThatIsNoNumberIsAbandoned) {
