@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -165,7 +167,10 @@ TChartForm::TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSumma
     PanelOutput->installEventFilter(this);
     rightLayout->addWidget(PanelChart, 1);
     rightLayout->addWidget(buildChancesPanel());
-    rightLayout->addWidget(buildPreferencePanel());
+    preferencePanel_ = buildPreferencePanel();
+    rightLayout->addWidget(preferencePanel_);
+    rightColumn_ = right;
+    right->installEventFilter(this);
     outer->addWidget(right, 1);
 
     resize(1000, 720);
@@ -321,8 +326,43 @@ QWidget* TChartForm::buildChancesPanel() {
         LabelChances[std::size_t(s - 1)] = label;
         layout->addWidget(label);
     }
-    PanelChances->hide();
-    return PanelChances;
+    layout->addStretch(1);
+    ScrollChances = new QScrollArea(this);
+    ScrollChances->setObjectName(QStringLiteral("ScrollChances"));
+    ScrollChances->setAccessibleName(QStringLiteral("Chances in plain words"));
+    ScrollChances->setWidget(PanelChances);
+    ScrollChances->setWidgetResizable(true);
+    ScrollChances->setFrameShape(QFrame::NoFrame);
+    ScrollChances->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollChances->hide();
+    return ScrollChances;
+}
+
+// As tall as the lines need, but never taking the charts below kMinimumChartHeight: then as many
+// whole lines as fit, and the rest scroll.
+void TChartForm::FitChances() {
+    if (ScrollChances->isHidden() || !rightColumn_ || !preferencePanel_)
+        return;
+    const int spacing = rightColumn_->layout()->spacing();
+    const int room = rightColumn_->height() - PanelOutput->height() - preferencePanel_->height() -
+                     3 * spacing - kMinimumChartHeight;
+    const QMargins margins = PanelChances->layout()->contentsMargins();
+    const int gap = PanelChances->layout()->spacing();
+    // The width the lines wrap at, less a scroll bar's should one be needed.
+    const int width = rightColumn_->width() - margins.left() - margins.right() -
+                      ScrollChances->verticalScrollBar()->sizeHint().width();
+    int height = margins.top() + margins.bottom();
+    bool first = true;
+    for (QLabel* label : LabelChances) {
+        if (label->isHidden())
+            continue;
+        const int line = label->heightForWidth(width) + (first ? 0 : gap);
+        if (!first && height + line > room)
+            break;
+        height += line;
+        first = false;
+    }
+    ScrollChances->setFixedHeight(height);
 }
 
 void TChartForm::RefreshChances() {
@@ -333,7 +373,8 @@ void TChartForm::RefreshChances() {
         LabelChances[i]->setVisible(!lines[i].isEmpty());
         any = any || !lines[i].isEmpty();
     }
-    PanelChances->setVisible(any);
+    ScrollChances->setVisible(any);
+    FitChances();
 }
 
 QWidget* TChartForm::buildPreferencePanel() {
@@ -596,7 +637,9 @@ bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::Resize) {
-        if (watched == Splitter1)
+        if (watched == rightColumn_)
+            FitChances();
+        else if (watched == Splitter1)
             PanelChartResize();
         else if (watched == PanelOutput)
             PanelOutputResize();

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTableWidget;
 
@@ -43,6 +44,9 @@ public:
     static constexpr int kDefaultRowHeight = 16;
     static constexpr int kDescriptionRowHeight = 46;
     static constexpr int kButtonPanelWidth = 97;
+    // Below this height the charts' axis titles run into their scales: the chances in plain
+    // words give up room down to it, then scroll.
+    static constexpr int kMinimumChartHeight = 260;
 
     // The engine's scenario slots and the summaries are the run context's; Clear resets them.
     TChartForm(IDialogs& dialogs, TRiskSimulation& engine, ScenarioSummaries& summaries,
@@ -110,7 +114,8 @@ public:
     TChartImage* ImageChart3 = nullptr; // risk-return, left
     TChartImage* ImageChart2 = nullptr; // gross margin curves, right
     // Scenario s's chances in plain words at s - 1: "Scenario s: " and the two sentences, in
-    // its colour; hidden for a scenario not run (the panel too when none has run).
+    // its colour; hidden for a scenario not run (the scroll area too when none has run).
+    QScrollArea* ScrollChances = nullptr;
     QWidget* PanelChances = nullptr;
     std::array<QLabel*, 8> LabelChances{};
     QLineEdit* EditNetWorth = nullptr;
@@ -139,6 +144,7 @@ private:
     // clearing, every scenario's (s = 0) after Clear or a new net worth.
     void RefreshCertainty(int scenario = 0);
     void RefreshChances();
+    void FitChances();
     QWidget* buildChancesPanel();
     void RefreshCells();
     // After the results of scenario s (every scenario's for 0) were dropped: the cells, charts
@@ -158,6 +164,8 @@ private:
     std::array<QString, 8> descriptions_;
     double netWorth_ = kDefaultNetWorth;
     TCertaintyCurves certainty_;
+    QWidget* rightColumn_ = nullptr;
+    QWidget* preferencePanel_ = nullptr;
 };
 
 } // namespace tillwise

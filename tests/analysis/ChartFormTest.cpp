@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
@@ -235,7 +237,8 @@ TEST_F(ChartFormFixture, EachRunScenarioGetsItsChancesInPlainWordsBelowTheCharts
         // GM[200] = 0 and GM[100] = -10,000.
         {3, "Scenario 3: In about 20 of 100 years like these, this plan does not cover its cash "
             "costs. In a 1-in-10 bad year this plan loses more than $10,000."}};
-    EXPECT_TRUE(form.PanelChances->isVisible());
+    EXPECT_TRUE(form.ScrollChances->isVisible());
+    EXPECT_EQ(form.ScrollChances->verticalScrollBar()->maximum(), 0); // two lines: all in view
     for (int s = 1; s <= 8; ++s) {
         SCOPED_TRACE(s);
         QLabel* label = form.LabelChances[std::size_t(s - 1)];
@@ -255,6 +258,36 @@ TEST_F(ChartFormFixture, EachRunScenarioGetsItsChancesInPlainWordsBelowTheCharts
         EXPECT_LE(placed.bottom(), form.ImageCertainty->mapTo(&form, QPoint(0, 0)).y());
     }
 
+    // Eight runs: the charts keep the height their axis titles need, and the lines that do not
+    // fit beside them scroll.
+    for (int s = 1; s <= 8; ++s) {
+        for (int k = 1; k <= 1000; ++k)
+            engine.GM[s][k] = engine.CM[s][k] = 300.0 * k - 40000 * s;
+        summaries.ScenarioSummary[s][31] = 500;
+        form.ShowRun(s, RunResults{}, TRunStamp{1000, 5});
+    }
+    QApplication::processEvents();
+    EXPECT_GE(form.ImageChart2->height(), TChartForm::kMinimumChartHeight);
+    EXPECT_GT(form.ScrollChances->verticalScrollBar()->maximum(), 0);
+    for (QLabel* label : form.LabelChances)
+        EXPECT_TRUE(label->isVisibleTo(form.PanelChances) && label->text().contains(" years "));
+    form.resize(1000, 1100); // room enough for every line
+    QApplication::processEvents();
+    EXPECT_EQ(form.ScrollChances->verticalScrollBar()->maximum(), 0);
+    form.resize(1000, 720);
+    QApplication::processEvents();
+    summaries.ScenarioSummary[1][31] = 500;
+    for (int s = 1; s <= 8; ++s)
+        if (s != 1 && s != 3)
+            form.ForgetScenario(s);
+    for (int k = 1; k <= 1000; ++k) {
+        engine.GM[1][k] = engine.CM[1][k] = 1000.0 * k + 50000;
+        engine.GM[3][k] = 100.0 * k - 20000;
+    }
+    form.ShowRun(3, RunResults{}, TRunStamp{1000, 77});
+    EXPECT_EQ(form.LabelChances[0]->text(), expected.at(1));
+    EXPECT_EQ(form.LabelChances[2]->text(), expected.at(3));
+
     // Scenario 3 replaced by another plan: its line goes, scenario 1's stays.
     form.ForgetScenario(3);
     EXPECT_FALSE(form.LabelChances[2]->isVisible());
@@ -263,7 +296,7 @@ TEST_F(ChartFormFixture, EachRunScenarioGetsItsChancesInPlainWordsBelowTheCharts
     QTest::mouseClick(form.BitBtnClear, Qt::LeftButton);
     for (QLabel* label : form.LabelChances)
         EXPECT_FALSE(label->isVisible());
-    EXPECT_FALSE(form.PanelChances->isVisible());
+    EXPECT_FALSE(form.ScrollChances->isVisible());
 }
 
 TEST_F(ChartFormFixture, TheSplitterKeepsItsRatioWhenTheWindowIsResized) {
