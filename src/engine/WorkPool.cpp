@@ -12,7 +12,7 @@ namespace {
 
 // How long a thread watches for the next call or the end of a call before it sleeps: longer than
 // the gaps between the calls of a run, short enough that an idle pool costs nothing.
-constexpr auto kSpin = std::chrono::microseconds(200);
+constexpr auto kSpin = std::chrono::microseconds(100);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
