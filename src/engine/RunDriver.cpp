@@ -615,16 +615,16 @@ RunOutcome RunScenario(const RunInputs& inputs, TRiskSimulation& mainEngine,
 
     mainEngine.Setup(2 * h, N, kOutputRows);
     mainEngine.SamplingMethod = 1;
+    // Nothing reads the input statistics of a run's samples; the outputs are reduced by CalcY.
+    mainEngine.InputStatistics = false;
     mainEngine.ScenarioNo = s;
 
     SetTriangles(mainEngine, fields);
     SetupCorrelations(mainEngine, CorrelationFields(fields), inputs.riskArea, tables.cdsPYMatrix);
     outcome.results.correlationAdjustment = mainEngine.RepairCorrelations();
     // With a malt barley field the malt steps re-sample every iteration of the run, so a sampling
-    // pass of the main engine would be overwritten completely: it is skipped, with the input
-    // statistics that end it (nothing reads the main engine's input statistics; they stay 0 after
-    // such a run). The samples follow the same distributions and correlations either way; only
-    // the random numbers consumed differ.
+    // pass of the main engine would be overwritten completely: it is skipped. The samples follow
+    // the same distributions and correlations either way; only the random numbers consumed differ.
     const bool maltStepsCoverAll = !malt.IsEmpty();
     if (maltStepsCoverAll)
         SkipSamplingPhases(mainEngine);

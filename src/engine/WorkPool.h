@@ -6,7 +6,7 @@
 //
 // A run makes dozens of calls in a few milliseconds. Waking a sleeping thread takes tens of
 // microseconds, often more than a part's work, so a helper and a caller first watch for their
-// event for a short while (kSpinMicroseconds) and only then sleep.
+// event for a short while (100 microseconds) and only then sleep.
 
 #include <atomic>
 #include <condition_variable>
