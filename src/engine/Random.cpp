@@ -178,19 +178,6 @@ void TRandom::PolarDeviates(double* firsts, double* squares, int count, double* 
     polarDeviates(firsts, squares, lanes, deviates);
 }
 
-int TRandom::AcceptedPairs(int pairs, double* firsts, double* squares) {
-    int accepted = 0;
-    for (int pair = 0; pair < pairs; ++pair) {
-        const double u1 = SymmetricUniform();
-        const double u2 = SymmetricUniform();
-        const double s = u1 * u1 + u2 * u2;
-        firsts[accepted] = u1;
-        squares[accepted] = s;
-        accepted += Accepted(s) ? 1 : 0;
-    }
-    return accepted;
-}
-
 void TRandom::AcceptedPairsOfFour(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
                                   double* const firsts[4], double* const squares[4],
                                   int accepted[4]) {
@@ -332,9 +319,7 @@ void TRandom::Jump(const Polynomial& polynomial) {
 }
 
 void TRandom::NormalDeviates(double* values, int count) {
-    static const PolarDeviatesFunction polarDeviates = ChoosePolarDeviates();
     constexpr int kBatch = 256; // a multiple of the lane count
-    // Lanes past the end of a short last batch compute a harmless deviate of s = 1/2.
     double firsts[kBatch], squares[kBatch], deviates[kBatch];
     for (int done = 0; done < count;) {
         const int batch = count - done < kBatch ? count - done : kBatch;
@@ -349,12 +334,7 @@ void TRandom::NormalDeviates(double* values, int count) {
             squares[accepted] = s;
             accepted += Accepted(s) ? 1 : 0;
         }
-        const int lanes = (batch + vec::kLanes - 1) / vec::kLanes * vec::kLanes;
-        for (int k = batch; k < lanes; ++k) {
-            firsts[k] = 0.0;
-            squares[k] = 0.5;
-        }
-        polarDeviates(firsts, squares, lanes, deviates);
+        PolarDeviates(firsts, squares, batch, deviates); // kBatch is whole lanes
         std::copy(deviates, deviates + batch, values + done);
         done += batch;
     }

@@ -40,14 +40,12 @@ public:
     // decision does not stall the logarithms and square roots.
     void NormalDeviates(double* values, int count);
 
-    // The polar method's pairs one by one: draws `pairs` pairs of uniforms and keeps the first
-    // uniform and the sum of squares of each accepted pair, in order, in firsts and squares;
-    // returns how many were accepted. A pair always takes two numbers of the stream, accepted
-    // or not, so the pairs of a stretch of the stream give its deviates wherever it starts.
-    int AcceptedPairs(int pairs, double* firsts, double* squares);
-    // AcceptedPairs for four generators at once, side by side in vector lanes: generator k starts
-    // at states[k] and keeps its accepted pairs in firsts[k] and squares[k], their number in
-    // accepted[k]; states end where each generator's AcceptedPairs would leave it.
+    // The polar method's pairs of four generators at once, side by side in vector lanes:
+    // generator k starts at states[k], draws `pairs` pairs of uniforms and keeps the first
+    // uniform and the sum of squares of each accepted pair, in order, in firsts[k] and
+    // squares[k], their number in accepted[k]; states[k] ends after its last pair. A pair always
+    // takes two numbers of the stream, accepted or not, so the pairs of a stretch of the stream
+    // give its deviates wherever it starts.
     static void AcceptedPairsOfFour(std::array<std::array<std::uint64_t, 4>, 4>& states, int pairs,
                                     double* const firsts[4], double* const squares[4],
                                     int accepted[4]);
