@@ -9,12 +9,19 @@ namespace tillwise {
 
 namespace {
 
-// value rounded to three significant digits, and to whole units at the least.
-double ThreeDigits(double value) {
+enum class Towards { Nearest, Up, Down };
+
+// value (not negative) rounded to three significant digits, and to whole units at the least.
+double ThreeDigits(double value, Towards towards = Towards::Nearest) {
+    const auto whole = [towards](double x) {
+        return towards == Towards::Up     ? std::ceil(x)
+               : towards == Towards::Down ? std::floor(x)
+                                          : std::round(x);
+    };
     if (value < 1)
-        return std::round(value);
+        return whole(value);
     const double unit = std::pow(10.0, std::max(0.0, std::floor(std::log10(value)) - 2));
-    return std::round(value / unit) * unit;
+    return whole(value / unit) * unit;
 }
 
 } // namespace
@@ -37,11 +44,16 @@ std::string CashCostSentence(double chancePercent) {
     return "In " + years + " of 100 years like these, this plan does not cover its cash costs.";
 }
 
+// Each amount is rounded the way that keeps its sentence true: a loss down ("loses more than"),
+// a margin up ("is below").
 std::string BadYearSentence(double level) {
-    const std::string amount = MoneyAsSaid(level);
-    if (level < 0 && amount != "$0")
-        return "In a 1-in-10 bad year this plan loses more than " + amount + ".";
-    return "In a 1-in-10 bad year the gross margin is below " + amount + ".";
+    if (level < 0) {
+        const double loss = ThreeDigits(-level, Towards::Down);
+        if (loss > 0)
+            return "In a 1-in-10 bad year this plan loses more than " + MoneyAsSaid(loss) + ".";
+    }
+    const double margin = level > 0 ? ThreeDigits(level, Towards::Up) : 0.0;
+    return "In a 1-in-10 bad year the gross margin is below " + MoneyAsSaid(margin) + ".";
 }
 
 std::array<std::string, 2> PlainChances(const std::vector<double>& curve) {

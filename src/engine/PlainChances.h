@@ -19,8 +19,9 @@ std::string MoneyAsSaid(double amount);
 // in percent that the gross margin falls below 0; "fewer than 1" and "more than 99" at the ends.
 std::string CashCostSentence(double chancePercent);
 
-// "In a 1-in-10 bad year the gross margin is below $412,000." for the margin level of a 1-in-10
-// bad year; "In a 1-in-10 bad year this plan loses more than $85,000." when that level is a loss.
+// "In a 1-in-10 bad year the gross margin is below $413,000." for the margin level of a 1-in-10
+// bad year (412,345: rounded up, so the sentence stays true); "In a 1-in-10 bad year this plan
+// loses more than $85,000." when that level is a loss (85,049: rounded down).
 std::string BadYearSentence(double level);
 
 // Both sentences from a quantile curve q[0..1000] (see Breakeven.h).

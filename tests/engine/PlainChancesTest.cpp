@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace tillwise {
@@ -45,13 +46,27 @@ TEST(PlainChances, AmountsAsPeopleSayThem) {
         EXPECT_EQ(MoneyAsSaid(c.amount), c.said) << c.amount;
 }
 
+// The amount is rounded the way that keeps the sentence true: a margin up, a loss down.
 TEST(PlainChances, BadYearSentenceForAMarginAndForALoss) {
-    EXPECT_EQ(BadYearSentence(412345), "In a 1-in-10 bad year the gross margin is below $412,000.");
-    EXPECT_EQ(BadYearSentence(-85049), "In a 1-in-10 bad year this plan loses more than $85,000.");
-    EXPECT_EQ(BadYearSentence(-1.5e6),
-              "In a 1-in-10 bad year this plan loses more than $1.5 million.");
-    // A loss that rounds to nothing is no loss to speak of.
-    EXPECT_EQ(BadYearSentence(-0.3), "In a 1-in-10 bad year the gross margin is below $0.");
+    const std::string below = "In a 1-in-10 bad year the gross margin is below ";
+    const std::string loses = "In a 1-in-10 bad year this plan loses more than ";
+    const struct {
+        double level;
+        std::string sentence;
+    } cases[] = {
+        {412345, below + "$413,000."},
+        {412000, below + "$412,000."},
+        {156615, below + "$157,000."},
+        {0.3, below + "$1."},
+        {-85049, loses + "$85,000."},
+        {-10678, loses + "$10,600."},
+        {-1.5e6, loses + "$1.5 million."},
+        {-1239999, loses + "$1.23 million."},
+        // A loss that rounds to nothing is no loss to speak of.
+        {-0.3, below + "$0."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BadYearSentence(c.level), c.sentence) << c.level;
 }
 
 // Both sentences read the curve the probability chart draws.
