@@ -295,12 +295,15 @@ private:
     TValue Value(std::size_t f, const std::string& cell, int line) const {
         const FieldDef& def = defs_[f];
         const FieldRule& rule = rules_[f];
+        // A blank cell is no value, refused where every record needs one.
+        const auto blank = [&]() -> TValue {
+            if (rule.required)
+                Refuse(line, f, "is empty; every record needs a value here");
+            return {};
+        };
         if (def.type == FieldType::Text) {
-            if (cell.empty()) {
-                if (rule.required)
-                    Refuse(line, f, "is empty; every record needs a value here");
-                return {};
-            }
+            if (cell.empty())
+                return blank();
             const std::string stored = Utf8ToCp1252(cell);
             if (Cp1252ToUtf8(stored) != cell)
                 Refuse(line, f, Shown(cell) + " holds a character the tables cannot store");
@@ -313,21 +316,15 @@ private:
             const BooleanReading b = ReadBoolean(cell);
             if (b.kind == BooleanReading::Kind::NotABoolean)
                 Refuse(line, f, Shown(cell) + " is neither true nor false");
-            if (b.kind == BooleanReading::Kind::Blank) {
-                if (rule.required)
-                    Refuse(line, f, "is empty; every record needs a value here");
-                return {};
-            }
+            if (b.kind == BooleanReading::Kind::Blank)
+                return blank();
             return b.value;
         }
         const NumberReading n = ReadNumber(cell);
         if (n.kind == NumberReading::Kind::NotANumber)
             Refuse(line, f, Shown(cell) + " is no number");
-        if (n.kind == NumberReading::Kind::Blank) {
-            if (rule.required)
-                Refuse(line, f, "is empty; every record needs a value here");
-            return {};
-        }
+        if (n.kind == NumberReading::Kind::Blank)
+            return blank();
         const double v = n.value;
         if (def.type != FieldType::Float64) {
             const double lo = def.type == FieldType::Int16 ? -32768.0 : -2147483648.0;
