@@ -182,8 +182,9 @@ void RunMaltStep(const MaltStepContext& run, double c, double b) {
     // and the steps still cover every iteration once.
     if (e <= 0)
         return;
-    // The input statistics that end every sampling pass need two iterations, so a step of one
-    // iteration samples two and keeps the first; both follow the same distributions.
+    // A step of one iteration samples two and keeps the first (both follow the same
+    // distributions): the input statistics, which a pass once always ended with, need two, and
+    // the step keeps drawing the random numbers it always drew, so a seeded run's results stay.
     const int sampled = std::max(e, 2);
     const int h = static_cast<int>(run.fields.size());
     // The step samples straight into its iterations of the main engine's rows; a step of one
